@@ -1,0 +1,119 @@
+#include "ui/qt_dialogs.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QMessageBox>
+
+#include "ui/gdi_canvas.h"
+#include "ui/help_viewer.h"
+
+namespace tonmark {
+
+namespace {
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+QString Title() { return QStringLiteral("Tonmark"); }
+} // namespace
+
+void QtDialogs::ShowMessage(const std::string& text) {
+    QMessageBox::information(QApplication::activeWindow(), Title(), Q(text));
+}
+
+bool QtDialogs::ConfirmOkCancel(const std::string& text) {
+    return QMessageBox::warning(QApplication::activeWindow(), Title(), Q(text),
+                                QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
+}
+
+bool QtDialogs::AskYesNo(const std::string& text, const std::string& caption) {
+    QMessageBox box(QMessageBox::NoIcon, Q(caption), Q(text), QMessageBox::Yes | QMessageBox::No,
+                    QApplication::activeWindow());
+    return box.exec() == QMessageBox::Yes;
+}
+
+bool QtDialogs::AskConfirmation(const std::string& text, int helpContext) {
+    QMessageBox box(QMessageBox::Question, Q("Confirm"), Q(text),
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Help,
+                    QApplication::activeWindow());
+    for (;;) {
+        const int r = box.exec();
+        if (r == QMessageBox::Help) {
+            ShowHelpTopic(helpContext);
+            continue;
+        }
+        return r == QMessageBox::Yes;
+    }
+}
+
+ModalResult QtDialogs::AskWithDontShowAgain(const std::string& text, const std::string& title,
+                                            DialogType type, bool& dontShowAgain) {
+    const QMessageBox::Icon icon = type == DialogType::Information  ? QMessageBox::Information
+                                   : type == DialogType::Warning    ? QMessageBox::Warning
+                                   : type == DialogType::Error      ? QMessageBox::Critical
+                                   : type == DialogType::Confirmation ? QMessageBox::Question
+                                                                       : QMessageBox::NoIcon;
+    QMessageBox box(icon, Q(title), Q(text), QMessageBox::Yes | QMessageBox::No,
+                    QApplication::activeWindow());
+    auto* check = new QCheckBox(QStringLiteral("Don't show this message again."));
+    box.setCheckBox(check);
+    const int r = box.exec();
+    dontShowAgain = check->isChecked();
+    return r == QMessageBox::Yes ? ModalResult::Yes : ModalResult::No;
+}
+
+void QtDialogs::ShowErrorBox(const std::string& text, const std::string& caption) {
+    QMessageBox::critical(QApplication::activeWindow(), Q(caption), Q(text));
+}
+
+void QtDialogs::ShowHelpTopic(int context) {
+    if (help_)
+        help_->ShowContext(context);
+}
+
+QStringList QtFilters(const std::string& filter) {
+    const QStringList parts = Q(filter).split('|');
+    QStringList out;
+    for (int i = 0; i + 1 < parts.size(); i += 2)
+        out << parts[i] + " (" + QString(parts[i + 1]).replace(';', ' ') + ")";
+    return out;
+}
+
+std::optional<std::string> QtFileDialogs::OpenFile(const std::string& title,
+                                                   const std::string& filter) {
+    const QString name = QFileDialog::getOpenFileName(QApplication::activeWindow(), Q(title),
+                                                      QString(), QtFilters(filter).join(";;"));
+    if (name.isEmpty())
+        return std::nullopt;
+    return name.toStdString();
+}
+
+std::optional<FileDialogs::SaveChoice> QtFileDialogs::SaveFile(const std::string& title,
+                                                               const std::string& filter,
+                                                               const std::string& suggested,
+                                                               const std::string& suffix) {
+    QFileDialog dlg(QApplication::activeWindow(), Q(title));
+    dlg.setAcceptMode(QFileDialog::AcceptSave);
+    dlg.setNameFilters(QtFilters(filter));
+    dlg.setDefaultSuffix(Q(suffix));
+    dlg.selectFile(Q(suggested));
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+        return std::nullopt;
+    SaveChoice choice;
+    choice.name = dlg.selectedFiles().front().toStdString();
+    choice.fileType = static_cast<int>(QtFilters(filter).indexOf(dlg.selectedNameFilter())) + 1;
+    return choice;
+}
+
+std::optional<uint32_t> QtFileDialogs::ChooseColour(uint32_t) {
+    // Starts with the colour last chosen here, the button face the first time.
+    const QColor start = lastColour_ ? ColourFromStored(*lastColour_) : QColor(240, 240, 240);
+    const QColor c = QColorDialog::getColor(start, QApplication::activeWindow());
+    if (!c.isValid())
+        return std::nullopt;
+    const uint32_t stored = static_cast<uint32_t>(c.red()) | (static_cast<uint32_t>(c.green()) << 8) |
+                            (static_cast<uint32_t>(c.blue()) << 16);
+    lastColour_ = stored;
+    return stored;
+}
+
+} // namespace tonmark
