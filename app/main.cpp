@@ -14,12 +14,12 @@
 #include "audio/pulse_endpoint_volume.h"
 #include "audio/pulse_output_watch.h"
 #include "audio/routed_wave_output.h"
-#include "ui/error_handler.h"
-#include "ui/help_viewer.h"
-#include "ui/program_windows.h"
-#include "ui/qt_dialogs.h"
-#include "ui/screen_saver_hold.h"
-#include "ui/splash.h"
+#include "ui/help/help_viewer.h"
+#include "ui/messages/error_handler.h"
+#include "ui/messages/qt_dialogs.h"
+#include "ui/run/screen_saver_hold.h"
+#include "ui/windows/program_windows.h"
+#include "ui/windows/splash.h"
 
 using namespace tonmark;
 

@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 #include "storage/settings_store.h"
-#include "ui/help_viewer.h"
+#include "ui/help/help_viewer.h"
 
 namespace tonmark {
 

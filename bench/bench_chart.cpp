@@ -6,7 +6,7 @@
 #include <QImage>
 #include <cstdlib>
 
-#include "ui/audiogram_chart.h"
+#include "ui/chart/audiogram_chart.h"
 
 namespace {
 

@@ -34,8 +34,8 @@
 #include "support/real_program.h"
 #include "support/run_end.h"
 #include "tools/simulation.h"
-#include "ui/main_window.h"
-#include "ui/run_window.h"
+#include "ui/run/run_window.h"
+#include "ui/windows/main_window.h"
 
 using namespace tonmark;
 using namespace std::chrono;

@@ -3,7 +3,7 @@
 // end at once (RunTest): the sound card, the test window, the response button
 // and the chart (TestRunServices); modal messages (Dialogs); the local date
 // and time (Clock). The windows carry out the run's steps themselves
-// (ui/run_driver_qt.h) and use only Dialogs and Clock of these.
+// (ui/run/run_driver_qt.h) and use only Dialogs and Clock of these.
 //
 // Threading: every call is made on one thread, the driver's; a call that
 // waits (WaitForRelease, AwaitPulse) returns at once in a silent run.
@@ -46,8 +46,9 @@ class TestRunServices {
     // Sets the volume controls to the calibration of this ear and slot.
     virtual void ApplySlotLevels(int ear, int slot) = 0;
     // Starts one pulse period (tone, then pause) at level (TestLevel, dB HL - 70)
-    // and returns at once. May throw SoundOutputError.
-    virtual void PlayPulse(int ear, int slot, double level) = 0;
+    // and returns at once; silent: a catch trial, the period without the tone.
+    // May throw SoundOutputError.
+    virtual void PlayPulse(int ear, int slot, double level, bool silent) = 0;
     // Draws the trace from pulse n - 1 to pulse n (n is 1..200).
     virtual void DrawTraceSegment(int n) = 0;
     // Returns when the pulse period has been heard to its end: whether the

@@ -9,7 +9,7 @@
 #include "core/errors.h"
 #include "core/settings.h"
 #include "storage/audiogram_file.h"
-#include "ui/audiogram_chart.h"
+#include "ui/chart/audiogram_chart.h"
 
 using namespace tonmark;
 

@@ -10,7 +10,7 @@
 #include "core/errors.h"
 #include "storage/settings_store.h"
 #include "tools/simulation.h"
-#include "ui/settings_messages.h"
+#include "ui/messages/settings_messages.h"
 
 using namespace tonmark;
 

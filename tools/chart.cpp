@@ -16,8 +16,8 @@
 #include "storage/settings_store.h"
 #include "tools/commands.h"
 #include "tools/tool_support.h"
-#include "ui/audiogram_chart.h"
-#include "ui/file_messages.h"
+#include "ui/chart/audiogram_chart.h"
+#include "ui/messages/file_messages.h"
 
 namespace tonmark::tool {
 

@@ -10,7 +10,7 @@
 #include "tools/back_ends.h"
 #include "tools/commands.h"
 #include "tools/simulation.h"
-#include "ui/mixer_messages.h"
+#include "ui/messages/mixer_messages.h"
 
 namespace tonmark::tool {
 
@@ -67,8 +67,7 @@ int Devices(const std::vector<std::string>& args) {
     std::printf("Mixer devices:\n");
     for (uint32_t d = 0; d < count; ++d) {
         ReportMixerOpen(mixer.OpenDevice(d), dialogs);
-        std::printf("%u: %s Driver Version %s\n", d, mixer.Name().c_str(),
-                    mixer.Version().c_str());
+        std::printf("%u: %s Driver Version %s\n", d, mixer.Name().c_str(), mixer.Version().c_str());
         listings.push_back(mixer.Listing());
     }
     for (uint32_t d = 0; d < count; ++d) {

@@ -14,7 +14,7 @@
 #include "tools/commands.h"
 #include "tools/json_out.h"
 #include "tools/tool_support.h"
-#include "ui/file_messages.h"
+#include "ui/messages/file_messages.h"
 
 namespace tonmark::tool {
 

@@ -18,7 +18,7 @@
 #include "tools/json_out.h"
 #include "tools/simulation.h"
 #include "tools/tool_support.h"
-#include "ui/file_messages.h"
+#include "ui/messages/file_messages.h"
 
 namespace tonmark::tool {
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <ctime>
 
-#include "ui/file_messages.h"
+#include "ui/messages/file_messages.h"
 
 namespace tonmark::tool {
 

@@ -18,7 +18,7 @@
 #include "core/settings.h"
 #include "storage/personal_data.h"
 #include "storage/settings_store.h"
-#include "ui/error_handler.h"
+#include "ui/messages/error_handler.h"
 
 namespace tonmark {
 

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "ui/product_picture.h"
+#include "ui/widgets/product_picture.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {

@@ -9,7 +9,7 @@
 #include "support/fake_mixer_platform.h"
 #include "support/fake_volume_devices.h"
 #include "tools/simulation.h"
-#include "ui/mixer_messages.h"
+#include "ui/messages/mixer_messages.h"
 
 namespace tonmark::test {
 namespace {

@@ -12,7 +12,7 @@
 #include "core/errors.h"
 #include "support/temp_folder.h"
 #include "tools/simulation.h"
-#include "ui/file_messages.h"
+#include "ui/messages/file_messages.h"
 
 namespace tonmark {
 namespace {

@@ -15,7 +15,7 @@
 #include "storage/audiogram_file.h"
 #include "support/temp_folder.h"
 #include "tools/simulation.h"
-#include "ui/file_messages.h"
+#include "ui/messages/file_messages.h"
 
 namespace tonmark {
 namespace {

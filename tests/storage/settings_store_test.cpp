@@ -15,7 +15,7 @@
 #include "storage/settings_store.h"
 #include "support/temp_folder.h"
 #include "tools/simulation.h"
-#include "ui/settings_messages.h"
+#include "ui/messages/settings_messages.h"
 
 namespace tonmark {
 namespace {

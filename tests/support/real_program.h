@@ -11,7 +11,7 @@
 #include "audio/alsa_volume.h"
 #include "audio/pulse_endpoint_volume.h"
 #include "audio/routed_wave_output.h"
-#include "ui/mixer_messages.h"
+#include "ui/messages/mixer_messages.h"
 #include "ui/program.h"
 
 namespace tonmark::test {

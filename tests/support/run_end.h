@@ -4,7 +4,7 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 
-#include "ui/main_window.h"
+#include "ui/windows/main_window.h"
 
 namespace tonmark::test {
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "core/errors.h"
-#include "ui/audiogram_chart.h"
-#include "ui/gdi_canvas.h"
+#include "ui/chart/audiogram_chart.h"
+#include "ui/chart/gdi_canvas.h"
 
 namespace tonmark {
 namespace {

@@ -9,11 +9,11 @@
 #include <cmath>
 #include <cstring>
 
-#include "ui/calibration_by_ear.h"
-#include "ui/calibration_info.h"
-#include "ui/looping_tone.h"
-#include "ui/run_window.h"
-#include "ui/volume_sliders.h"
+#include "ui/run/looping_tone.h"
+#include "ui/run/run_window.h"
+#include "ui/widgets/volume_sliders.h"
+#include "ui/windows/calibration_by_ear.h"
+#include "ui/windows/calibration_info.h"
 #include "ui_fixture.h"
 
 namespace tonmark::test {

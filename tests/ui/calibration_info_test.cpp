@@ -6,7 +6,7 @@
 #include "calibration/calibration_file.h"
 #include "core/atomic_file.h"
 #include "core/errors.h"
-#include "ui/calibration_info.h"
+#include "ui/windows/calibration_info.h"
 #include "ui_fixture.h"
 
 namespace tonmark::test {

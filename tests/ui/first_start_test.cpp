@@ -10,8 +10,8 @@
 #include "app/platform_helpers.h"
 #include "core/atomic_file.h"
 #include "support/temp_folder.h"
-#include "ui/settings_dialog.h"
-#include "ui/settings_messages.h"
+#include "ui/messages/settings_messages.h"
+#include "ui/windows/settings_dialog.h"
 #include "ui_fixture.h"
 
 namespace tonmark::test {

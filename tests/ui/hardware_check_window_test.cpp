@@ -7,9 +7,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "ui/hardware_check_window.h"
-#include "ui/looping_tone.h"
-#include "ui/run_window.h"
+#include "ui/run/looping_tone.h"
+#include "ui/run/run_window.h"
+#include "ui/windows/hardware_check_window.h"
 #include "ui_fixture.h"
 
 namespace tonmark::test {

@@ -22,9 +22,9 @@
 #include "core/run_commands.h"
 #include "support/shell.h"
 #include "support/x_input.h"
-#include "ui/help_viewer.h"
-#include "ui/qt_dialogs.h"
-#include "ui/settings_messages.h"
+#include "ui/help/help_viewer.h"
+#include "ui/messages/qt_dialogs.h"
+#include "ui/messages/settings_messages.h"
 #include "ui_fixture.h"
 
 namespace tonmark::test {

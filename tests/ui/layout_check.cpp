@@ -22,7 +22,7 @@
 #include "support/fake_wave_output.h"
 #include "support/temp_folder.h"
 #include "tools/simulation.h"
-#include "ui/program_windows.h"
+#include "ui/windows/program_windows.h"
 
 using namespace tonmark;
 

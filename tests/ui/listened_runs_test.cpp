@@ -27,8 +27,8 @@
 #include "support/shell.h"
 #include "support/sink_listener.h"
 #include "tools/simulation.h"
-#include "ui/main_window.h"
-#include "ui/run_window.h"
+#include "ui/run/run_window.h"
+#include "ui/windows/main_window.h"
 
 namespace tonmark::test {
 namespace {

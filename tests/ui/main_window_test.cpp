@@ -8,12 +8,12 @@
 
 #include "core/atomic_file.h"
 #include "storage/audiogram_file.h"
-#include "ui/date_of_birth_edit.h"
-#include "ui/field_limits.h"
-#include "ui/file_messages.h"
-#include "ui/help_viewer.h"
-#include "ui/settings_messages.h"
-#include "ui/splash.h"
+#include "ui/help/help_viewer.h"
+#include "ui/messages/file_messages.h"
+#include "ui/messages/settings_messages.h"
+#include "ui/widgets/date_of_birth_edit.h"
+#include "ui/widgets/field_limits.h"
+#include "ui/windows/splash.h"
 #include "ui_fixture.h"
 
 namespace tonmark::test {

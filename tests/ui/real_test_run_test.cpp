@@ -36,11 +36,11 @@
 #include "support/sink_inputs.h"
 #include "support/sink_listener.h"
 #include "tools/simulation.h"
-#include "ui/calibration_by_ear.h"
-#include "ui/hardware_check_window.h"
-#include "ui/looping_tone.h"
-#include "ui/main_window.h"
-#include "ui/run_window.h"
+#include "ui/run/looping_tone.h"
+#include "ui/run/run_window.h"
+#include "ui/windows/calibration_by_ear.h"
+#include "ui/windows/hardware_check_window.h"
+#include "ui/windows/main_window.h"
 
 namespace tonmark::test {
 namespace {

@@ -9,9 +9,9 @@
 
 #include "core/errors.h"
 #include "support/temp_folder.h"
-#include "ui/help_viewer.h"
-#include "ui/printing.h"
-#include "ui/results_window.h"
+#include "ui/help/help_viewer.h"
+#include "ui/printing/printing.h"
+#include "ui/windows/results_window.h"
 #include "ui_fixture.h"
 
 namespace tonmark::test {

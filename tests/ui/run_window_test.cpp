@@ -15,9 +15,9 @@
 #include "core/run_commands.h"
 #include "support/run_end.h"
 #include "support/same_measurements.h"
-#include "ui/gdi_canvas.h"
-#include "ui/run_services_qt.h"
-#include "ui/run_window.h"
+#include "ui/chart/gdi_canvas.h"
+#include "ui/run/run_services_qt.h"
+#include "ui/run/run_window.h"
 #include "ui_fixture.h"
 
 namespace tonmark::test {

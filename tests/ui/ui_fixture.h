@@ -13,8 +13,8 @@
 #include "support/fake_wave_output.h"
 #include "support/temp_folder.h"
 #include "tools/simulation.h"
-#include "ui/error_handler.h"
-#include "ui/program_windows.h"
+#include "ui/messages/error_handler.h"
+#include "ui/windows/program_windows.h"
 
 namespace tonmark::test {
 

@@ -10,7 +10,7 @@
 #include "storage/audiogram_file.h"
 #include "support/run_end.h"
 #include "support/same_measurements.h"
-#include "ui/file_messages.h"
+#include "ui/messages/file_messages.h"
 #include "ui_fixture.h"
 
 namespace tonmark::test {

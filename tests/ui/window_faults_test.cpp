@@ -13,9 +13,9 @@
 
 #include "core/atomic_file.h"
 #include "core/errors.h"
-#include "ui/gdi_canvas.h"
-#include "ui/help_viewer.h"
-#include "ui/qt_dialogs.h"
+#include "ui/chart/gdi_canvas.h"
+#include "ui/help/help_viewer.h"
+#include "ui/messages/qt_dialogs.h"
 #include "ui_fixture.h"
 
 namespace tonmark::test {
