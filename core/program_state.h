@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "core/audiogram.h"
+#include "core/reliability.h"
 
 namespace tonmark {
 
@@ -49,6 +50,9 @@ struct ProgramState {
     // again because the sound output broke them; 0 for a record read from a
     // file.
     int32_t RepeatedPulses = 0;
+    // Catch trials and false alarms of the test that made the current record;
+    // empty for a record read from a file.
+    CatchTally Catch;
     TestRunState Run;
 };
 

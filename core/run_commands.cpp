@@ -69,6 +69,7 @@ std::optional<RunRequest> TestCommand::Begin(ProgramState& st, const Settings& s
         dialogs.ShowHelpTopicAndWait(kHelpSubjectInstructions); // read before the run starts
     ClearAudiogram(st.Record);
     st.RepeatedPulses = 0;
+    st.Catch = CatchTally{};
     if (repaintChart)
         repaintChart();
     return RunRequest{BuildNewTestPlan(settings), false};

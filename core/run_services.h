@@ -46,8 +46,9 @@ class TestRunServices {
     // Sets the volume controls to the calibration of this ear and slot.
     virtual void ApplySlotLevels(int ear, int slot) = 0;
     // Starts one pulse period (tone, then pause) at level (TestLevel, dB HL - 70)
-    // and returns at once. May throw SoundOutputError.
-    virtual void PlayPulse(int ear, int slot, double level) = 0;
+    // and returns at once; silent: a catch trial, the period without the tone.
+    // May throw SoundOutputError.
+    virtual void PlayPulse(int ear, int slot, double level, bool silent) = 0;
     // Draws the trace from pulse n - 1 to pulse n (n is 1..200).
     virtual void DrawTraceSegment(int n) = 0;
     // Returns when the pulse period has been heard to its end: whether the

@@ -32,6 +32,9 @@ struct PulseRequest {
     int32_t leftChannelOn = 0;  // 0 or 1
     int32_t rightChannelOn = 0; // 0 or 1
     bool repeat = false;        // the same pulse again after the output broke it
+    // A catch trial: the pulse period with neither channel on, so that a
+    // press during it is a false alarm.
+    bool silent = false;
 };
 
 enum class RunStepKind {

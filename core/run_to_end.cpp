@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "core/errors.h"
+#include "core/random_source.h"
 #include "core/threshold_run.h"
 
 namespace tonmark {
@@ -43,7 +44,7 @@ StepAnswer CarryOut(TestRunContext& ctx, const RunStep& step) {
             sv.ApplySlotLevels(step.ear, step.slot);
             break;
         case RunStepKind::PlayPulse:
-            sv.PlayPulse(step.ear, step.slot, step.level);
+            sv.PlayPulse(step.ear, step.slot, step.level, step.pulse.silent);
             break;
         case RunStepKind::DrawTrace:
             sv.DrawTraceSegment(step.n);
@@ -75,7 +76,8 @@ StepAnswer CarryOut(TestRunContext& ctx, const RunStep& step) {
 }
 
 void RunTest(TestRunContext& ctx, const TestProperties& aliasProps, bool autoRetest) {
-    ThresholdRun run(ctx.state, ctx.settings, aliasProps, autoRetest);
+    ThresholdRun run(ctx.state, ctx.settings, aliasProps, autoRetest, {}, ctx.seed);
+    ctx.seed = RandomSource(ctx.seed).Next(); // the next run draws afresh
     for (const RunStep* step = &run.Start(); step->kind != RunStepKind::Finished;)
         step = &run.Advance(CarryOut(ctx, *step));
 }

@@ -54,6 +54,12 @@ class NumberSetting {
 };
 
 class Settings {
+// The rule that moves the level and finds a threshold.
+enum class TestProcedure {
+    Staircase, // "Adaptive staircase (default)": up-down in equal steps, mean of the turns
+    Ascending, // the ascending method: down 10 dB after a response, up 5 dB after none
+};
+
   public:
     // The "Test <f>Hz" flags, indexed like kTestFrequencies.
     std::array<bool, kTestFrequencyCount> TestFrequency = {false, true, true, false, true, false,
@@ -101,6 +107,25 @@ class Settings {
     bool DisableScreenSaverDuringTest = true;
 
     // Checking one radio button unchecks its partner; unchecking leaves it.
+    // How thresholds are measured, with the pulses, calibration and windows
+    // of the staircase. Not stored yet: each starts at its default, and the
+    // defaults keep the staircase exactly as it always ran.
+    TestProcedure Procedure = TestProcedure::Staircase;
+    // Ascending method: the level of the familiarisation's and of every
+    // frequency's first tone, and the presentations allowed per ear and
+    // frequency before the frequency is left "not measured".
+    int32_t AscendingStartLevel = 40; // dB HL
+    int32_t AscendingMaxPresentations = 30;
+    // The pause after every tone, and so before the next, drawn at random
+    // between the two lengths, so that the subject cannot answer the rhythm.
+    bool RandomIntervals = false;
+    double RandomPauseMin = 1.0; // s
+    double RandomPauseMax = 3.0; // s
+    // Silent presentations at random places, one in CatchTrialOneIn on
+    // average; a press during one is a false alarm and moves no level.
+    bool CatchTrials = false;
+    int32_t CatchTrialOneIn = 8;
+
     void SetJoystick(bool on);
     void SetCtrl(bool on);
 

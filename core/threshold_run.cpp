@@ -4,59 +4,12 @@
 #include <cstdio>
 #include <exception>
 
-#include "core/errors.h"
-#include "core/rounding.h"
-#include "core/setting_values.h"
-#include "core/step_procedure.h"
+#include "core/ascending_search.h"
+#include "core/threshold_run_impl.h"
 
 namespace tonmark {
 
-namespace {
-
-constexpr double kRangeTop = 70; // dB HL at TestLevel 0
-constexpr int kGraphWidth = 300;
-
-std::string SlotCaption(int ear, int slot, int32_t hz) {
-    const std::string f = std::to_string(hz);
-    if (ear == 0 && slot == 12)
-        return "Audiogram - Retest at 1000 Hz ";
-    if (ear == 0 && slot == 0)
-        return "Audiogram - Familiarization left Ear at " + f + " Hz ";
-    if (ear == 0)
-        return "Audiogram - Testing left Ear at " + f + " Hz ";
-    return "Audiogram - Testing right Ear at " + f + " Hz ";
-}
-
-double StartTestLevel(const Settings& settings) {
-    return settings.StartLevel.StrictInteger() - kRangeTop;
-}
-
-RunStep Step(RunStepKind kind) {
-    RunStep s;
-    s.kind = kind;
-    return s;
-}
-
-RunStep TextStep(RunStepKind kind, std::string text) {
-    RunStep s = Step(kind);
-    s.text = std::move(text);
-    return s;
-}
-
-RunStep EarSlotStep(RunStepKind kind, int ear, int slot) {
-    RunStep s = Step(kind);
-    s.ear = ear;
-    s.slot = slot;
-    return s;
-}
-
-// A sound output that could not do what a step asked ends the run as a stop.
-void ThrowOnFailure(const StepAnswer& a) {
-    if (!a.failure.empty())
-        throw SoundOutputError(a.failure);
-}
-
-} // namespace
+using namespace run_detail;
 
 RunRecord ReadRunRecord(const Settings& s, const LevelCorrections& corrections) {
     RunRecord p;
@@ -76,74 +29,26 @@ RunRecord ReadRunRecord(const Settings& s, const LevelCorrections& corrections) 
     p.joystick = s.Joystick;
     p.waveOutDevice = s.WaveOutDevice;
     p.levelCorrection = corrections;
+    p.procedure = s.Procedure;
+    if (p.procedure == TestProcedure::Ascending) {
+        p.ascendingStart = s.AscendingStartLevel;
+        p.ascendingMaxPresentations = std::max<int32_t>(1, s.AscendingMaxPresentations);
+        // The graph's width holds the presentations allowed.
+        p.traceStep = kGraphWidth / p.ascendingMaxPresentations;
+    }
+    if (s.RandomIntervals) {
+        p.randomIntervals = true;
+        p.pauseMin = std::max(0.0, std::min(s.RandomPauseMin, s.RandomPauseMax));
+        p.pauseMax = std::max(0.0, std::max(s.RandomPauseMin, s.RandomPauseMax));
+        // The time budget counts periods of the mean pause.
+        p.period = p.beepTime + (p.pauseMin + p.pauseMax) / 2;
+        if (p.procedure == TestProcedure::Staircase)
+            p.traceStep = divisor > 0 ? Round(kGraphWidth * p.period) / divisor : 0;
+    }
+    if (s.CatchTrials && s.CatchTrialOneIn > 0)
+        p.catchChance = 1.0 / s.CatchTrialOneIn;
     return p;
 }
-
-struct ThresholdRun::Impl {
-    Impl(ProgramState& state, const Settings& settings, const TestProperties& plan, bool autoRetest,
-         const LevelCorrections& corrections)
-        : st_(state), settings_(settings), run_(state.Run), props_(plan), autoRetest_(autoRetest),
-          p_(ReadRunRecord(settings, corrections)), body_(Execute()) {
-        body_.BecomeRoot(root_);
-    }
-
-    const RunStep& Advance(const StepAnswer& answer) {
-        try {
-            if (!body_.Advance(answer))
-                root_.step = RunStep{};
-        } catch (...) {
-            root_.step = RunStep{};
-            throw;
-        }
-        return root_.step;
-    }
-
-    StepProcedure Execute();
-    StepProcedure Prepare();
-    StepProcedure EarPasses();
-    // Plays one slot; r receives the number of entries recorded.
-    StepProcedure PlaySlot(int s, int& r);
-    StepProcedure FinishSlot(int s, int r);
-    StepProcedure Finish();
-    StepProcedure StampDateTime();
-    StepProcedure CloseOutputOnce();
-
-    // The slot reads as not measured.
-    void ForgetSlot(int ear, int slot) {
-        st_.Record.Count(ear, slot) = 0;
-        st_.Record.Threshold[ear][slot - 1] = NotMeasured;
-    }
-    PulseRequest Pulse(int ear, int s, bool repeat) const {
-        PulseRequest q;
-        q.ear = ear;
-        q.slot = s;
-        q.hz = st_.SlotFrequency[s];
-        q.level = run_.TestLevel;
-        q.amplitude = run_.TestLevel - p_.levelCorrection[ear][s];
-        q.beepTime = p_.beepTime;
-        q.pauseTime = p_.pauseTime;
-        q.leftChannelOn = run_.LeftChannelOn;
-        q.rightChannelOn = run_.RightChannelOn;
-        q.repeat = repeat;
-        return q;
-    }
-
-    ProgramState& st_;
-    const Settings& settings_;
-    TestRunState& run_;
-    TestProperties props_; // the run works on its own copy
-    const bool autoRetest_;
-    RunRecord p_;
-    std::string retestList_;
-    int k_ = 0;
-    int lastSlot_ = -1; // slot in which the ear passes ended
-    bool outputClosed_ = false;
-    std::string outputFailure_;
-    int repeated_ = 0; // pulses played again in this run
-    StepProcedure::Root root_{};
-    StepProcedure body_;
-    bool started_ = false;
-};
 
 StepProcedure ThresholdRun::Impl::Execute() {
     retestList_.clear();
@@ -227,6 +132,9 @@ StepProcedure ThresholdRun::Impl::Prepare() {
                 k_ = slot;
                 break;
             }
+        // The ascending method gets the subject used to the tones at 1 kHz.
+        if (p_.procedure == TestProcedure::Ascending && props_.RunThisFreq[0][5])
+            k_ = 5;
         // With no slot to take a frequency from, there is nothing to get used
         // to: the familiarisation is dropped rather than played at 0 Hz.
         if (k_ == 0)
@@ -259,11 +167,14 @@ StepProcedure ThresholdRun::Impl::EarPasses() {
                 co_yield TextStep(RunStepKind::SetCaption,
                                   SlotCaption(ear, s, st_.SlotFrequency[s]));
                 int r = 0;
-                {
+                if (p_.procedure == TestProcedure::Ascending) {
+                    StepProcedure sub = PlayAscendingSlot(s);
+                    co_await std::move(sub);
+                } else {
                     StepProcedure sub = PlaySlot(s, r);
                     co_await std::move(sub);
                 }
-                {
+                if (s == 0 || p_.procedure == TestProcedure::Staircase) {
                     StepProcedure sub = FinishSlot(s, r);
                     co_await std::move(sub);
                 }
@@ -296,46 +207,14 @@ StepProcedure ThresholdRun::Impl::PlaySlot(int s, int& r) {
         run_.TestLevel += rising ? p_.step : -p_.step;
         const bool tooLoud = run_.TestLevel > 0;
         {
-            RunStep play = EarSlotStep(RunStepKind::PlayPulse, ear, s);
-            play.level = run_.TestLevel;
-            play.pulse = Pulse(ear, s, false);
-            {
-                const StepAnswer answered = co_yield play;
-                ThrowOnFailure(answered);
-            }
+            StepProcedure sub = MaybeCatchTrial(s);
+            co_await std::move(sub);
         }
-        // The trace holds 200 pulses; longer slots (short periods, or a
-        // familiarisation that never wraps) are played but not drawn further.
-        if (run_.PulseCount >= 1 && run_.PulseCount < kLevelTraceSize) {
-            run_.LevelTrace[run_.PulseCount] = TraceY(run_.TestLevel);
-            RunStep draw = Step(RunStepKind::DrawTrace);
-            draw.n = run_.PulseCount;
-            co_yield draw;
+        bool heard = false;
+        {
+            StepProcedure sub = Present(s, heard);
+            co_await std::move(sub);
         }
-        if (s == 0 && static_cast<int64_t>(run_.TraceStep) * run_.PulseCount >= kGraphWidth) {
-            run_.PulseCount = 0;
-            run_.LevelTrace[0] = TraceY(run_.TestLevel);
-        }
-        StepAnswer answer = co_yield Step(RunStepKind::AwaitPulse);
-        ThrowOnFailure(answer);
-        // A broken pulse says nothing about the subject's hearing: the same
-        // level again, without a step, a trace point or a share of the time.
-        for (int inARow = 1; answer.pulse.damaged && !st_.StopRequested; ++inARow) {
-            if (inARow > kMaxRepeatsInARow)
-                throw SoundOutputError(kMsgOutputKeepsBreaking);
-            ++repeated_;
-            ++st_.RepeatedPulses;
-            RunStep again = EarSlotStep(RunStepKind::PlayPulse, ear, s);
-            again.level = run_.TestLevel;
-            again.pulse = Pulse(ear, s, true);
-            {
-                const StepAnswer answered = co_yield again;
-                ThrowOnFailure(answered);
-            }
-            answer = co_yield Step(RunStepKind::AwaitPulse);
-            ThrowOnFailure(answer);
-        }
-        const bool heard = answer.pulse.heard;
 
         const bool timeLeft = run_.PulseCount * p_.period < p_.testTime;
         if (timeLeft && heard != rising && !st_.StopRequested && !tooLoud)
@@ -435,8 +314,8 @@ StepProcedure ThresholdRun::Impl::StampDateTime() {
 
 ThresholdRun::ThresholdRun(ProgramState& state, const Settings& settings,
                            const TestProperties& plan, bool autoRetest,
-                           const LevelCorrections& corrections)
-    : impl_(std::make_unique<Impl>(state, settings, plan, autoRetest, corrections)) {}
+                           const LevelCorrections& corrections, uint64_t seed)
+    : impl_(std::make_unique<Impl>(state, settings, plan, autoRetest, corrections, seed)) {}
 
 ThresholdRun::~ThresholdRun() = default;
 
@@ -507,6 +386,7 @@ bool EvaluateSlotRecord(ProgramState& state, const RunRecord& record, int ear, i
         retestList +=
             std::to_string(state.SlotFrequency[slot]) + (ear == 0 ? "Hz(L); " : "Hz(R); ");
     row[0] = r;
+    ClearAscendingMark(rec, ear, slot);
     return record.showInRealTime;
 }
 

@@ -64,13 +64,20 @@ struct RunRecord {
     bool joystick = false; // the response source
     int32_t waveOutDevice = -1;
     LevelCorrections levelCorrection{}; // dB, as the calibration holds them
+    TestProcedure procedure = TestProcedure::Staircase;
+    int32_t ascendingStart = 40; // dB HL
+    int32_t ascendingMaxPresentations = 30;
+    bool randomIntervals = false;
+    double pauseMin = 0, pauseMax = 0; // s, with random intervals
+    double catchChance = 0;            // of a catch trial before a tone; 0 = none
 };
 RunRecord ReadRunRecord(const Settings& settings, const LevelCorrections& corrections);
 
 class ThresholdRun {
   public:
+    // seed: what the run draws (random intervals, catch trials) follows from it.
     ThresholdRun(ProgramState& state, const Settings& settings, const TestProperties& plan,
-                 bool autoRetest, const LevelCorrections& corrections = {});
+                 bool autoRetest, const LevelCorrections& corrections = {}, uint64_t seed = 0);
     ~ThresholdRun();
     ThresholdRun(const ThresholdRun&) = delete;
     ThresholdRun& operator=(const ThresholdRun&) = delete;
@@ -97,6 +104,9 @@ struct TestRunContext {
     TestRunServices& services;
     Dialogs& dialogs;
     Clock& clock;
+    // Seeds what the run draws (random intervals, catch trials); each run
+    // made through the context moves it on, so retest cycles differ.
+    uint64_t seed = 0;
 };
 
 // Carries out one step through the context's services, dialogs and clock;

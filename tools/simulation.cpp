@@ -43,11 +43,11 @@ void SilentServices::ApplySlotLevels(int ear, int slot) {
     Log("ApplySlotLevels " + std::to_string(ear) + " " + std::to_string(slot));
 }
 
-void SilentServices::PlayPulse(int ear, int slot, double level) {
+void SilentServices::PlayPulse(int ear, int slot, double level, bool silent) {
     ++totalPulses_;
     ++slotPulses_;
-    current_ =
-        PulseInfo{ear, slot, state_.SlotFrequency[slot], level + 70, slotPulses_, totalPulses_};
+    current_ = PulseInfo{ear,          slot,  state_.SlotFrequency[slot], level + 70, slotPulses_,
+                         totalPulses_, silent};
     if (failAtPulse > 0 && totalPulses_ >= failAtPulse)
         throw SoundOutputError("The sound output device stopped working.");
 }

@@ -18,10 +18,11 @@ namespace tonmark {
 struct PulseInfo {
     int ear;
     int slot;
-    int32_t hz;      // frequency of the slot when played
-    double levelHL;  // dB HL
-    int indexInSlot; // 1, 2, ... since the slot began; never wraps
-    long totalIndex; // 1, 2, ... over the whole object's life
+    int32_t hz;          // frequency of the slot when played
+    double levelHL;      // dB HL
+    int indexInSlot;     // 1, 2, ... since the slot began; never wraps
+    long totalIndex;     // 1, 2, ... over the whole object's life
+    bool silent = false; // a catch trial: no tone in the period
 };
 
 class SilentServices final : public TestRunServices {
@@ -55,7 +56,7 @@ class SilentServices final : public TestRunServices {
     void SetTestCaption(const std::string& text) override;
     void BeginSlotTrace(int ear, double level) override;
     void ApplySlotLevels(int ear, int slot) override;
-    void PlayPulse(int ear, int slot, double level) override;
+    void PlayPulse(int ear, int slot, double level, bool silent) override;
     void DrawTraceSegment(int n) override;
     PulseOutcome AwaitPulse() override;
     void RepaintChart() override;
@@ -153,6 +154,8 @@ class MemoryOnceStore final : public OnceValueStore {
 struct ThresholdSubject {
     std::map<int32_t, double> thresholds[2]; // ear -> Hz -> dB HL
     bool Hears(const PulseInfo& p) const {
+        if (p.silent)
+            return false;
         const auto it = thresholds[p.ear].find(p.hz);
         return it != thresholds[p.ear].end() && p.levelHL >= it->second;
     }
