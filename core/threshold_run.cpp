@@ -40,10 +40,8 @@ RunRecord ReadRunRecord(const Settings& s, const LevelCorrections& corrections) 
         p.randomIntervals = true;
         p.pauseMin = std::max(0.0, std::min(s.RandomPauseMin, s.RandomPauseMax));
         p.pauseMax = std::max(0.0, std::max(s.RandomPauseMin, s.RandomPauseMax));
-        // The time budget counts periods of the mean pause.
-        p.period = p.beepTime + (p.pauseMin + p.pauseMax) / 2;
-        if (p.procedure == TestProcedure::Staircase)
-            p.traceStep = divisor > 0 ? Round(kGraphWidth * p.period) / divisor : 0;
+        // The time budget goes on counting nominal periods, so the staircase
+        // gets as many pulses as with fixed pauses.
     }
     if (s.CatchTrials && s.CatchTrialOneIn > 0)
         p.catchChance = 1.0 / s.CatchTrialOneIn;

@@ -2,21 +2,27 @@
 // a subject who hears exactly at and above given thresholds.
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/atomic_file.h"
 #include "core/errors.h"
+#include "core/random_source.h"
+#include "core/reliability.h"
 #include "core/run_commands.h"
 #include "core/settings.h"
 #include "storage/audiogram_file.h"
 #include "storage/settings_store.h"
 #include "tools/commands.h"
 #include "tools/json_out.h"
+#include "tools/measuring_options.h"
 #include "tools/simulation.h"
+#include "tools/subject_model.h"
 #include "tools/tool_support.h"
 #include "ui/messages/file_messages.h"
 
@@ -32,9 +38,21 @@ struct BadInput {
 };
 
 struct SubjectDescription {
-    ThresholdSubject subject;
+    SubjectModel model;
     long familiarisationPulses = 4;
+    bool behaves = false; // slope, false alarms, lapses or a seed were given
 };
+
+// A number of the subject file within [lo, hi], or nothing when absent.
+std::optional<double> ReadNumber(const QJsonObject& root, const char* key, double lo, double hi) {
+    const QJsonValue v = root.value(key);
+    if (v.isUndefined())
+        return std::nullopt;
+    if (!v.isDouble() || !std::isfinite(v.toDouble()) || v.toDouble() < lo || v.toDouble() > hi)
+        throw BadInput{std::string("subject: \"") + key + "\" must be a number from " +
+                       std::to_string(lo) + " to " + std::to_string(hi)};
+    return v.toDouble();
+}
 
 QJsonObject ReadJsonObject(const std::string& path, const char* what) {
     std::string bytes;
@@ -78,7 +96,7 @@ SubjectDescription ReadSubject(const std::string& path) {
             if (!f.value().isDouble() || !std::isfinite(f.value().toDouble()))
                 throw BadInput{"subject: threshold at " + f.key().toStdString() +
                                " Hz must be a number"};
-            described.subject.thresholds[ear][hz] = f.value().toDouble();
+            described.model.thresholds.thresholds[ear][hz] = f.value().toDouble();
         }
     }
     const QJsonValue fam = root.value("familiarisation_pulses");
@@ -88,11 +106,45 @@ SubjectDescription ReadSubject(const std::string& path) {
             throw BadInput{"subject: \"familiarisation_pulses\" must be a whole number >= 0"};
         described.familiarisationPulses = static_cast<long>(d);
     }
+    SubjectModel& m = described.model;
+    if (const auto slope = ReadNumber(root, "slope", 0, 1e6)) {
+        if (*slope <= 0)
+            throw BadInput{"subject: \"slope\" must be above 0"};
+        m.slope = *slope;
+    }
+    m.falseAlarm = ReadNumber(root, "false_alarm", 0, 1).value_or(0);
+    m.lapse = ReadNumber(root, "lapse", 0, 1).value_or(0);
+    if (m.falseAlarm + m.lapse > 1)
+        throw BadInput{"subject: \"false_alarm\" and \"lapse\" add up to more than 1"};
+    if (const auto seed = ReadNumber(root, "seed", 0, 9007199254740992.0)) {
+        if (*seed != std::floor(*seed))
+            throw BadInput{"subject: \"seed\" must be a whole number"};
+        m.seed = static_cast<uint64_t>(*seed);
+    }
+    described.behaves =
+        m.slope || root.contains("false_alarm") || root.contains("lapse") || root.contains("seed");
     return described;
 }
 
+// What the run drew and what it says of the subject, for runs that use the
+// measuring options or a subject who behaves like a person.
+std::string OptionsJson(const ProgramState& st, const Settings& settings) {
+    const auto pair = [](const std::array<int32_t, kEars>& v) {
+        return "[" + std::to_string(v[0]) + ", " + std::to_string(v[1]) + "]";
+    };
+    std::string out;
+    out += "  \"procedure\": " +
+           JsonString(settings.Procedure == TestProcedure::Ascending ? "ascending" : "staircase") +
+           ",\n";
+    out += "  \"catch_trials\": " + pair(st.Catch.trials) + ",\n";
+    out += "  \"false_alarms\": " + pair(st.Catch.falseAlarms) + ",\n";
+    out += "  \"reliability\": " + JsonString(GradeName(GradeReliability(st.Record, st.Catch))) +
+           ",\n";
+    return out;
+}
+
 std::string RecordJson(const ProgramState& st, const std::vector<std::string>& messages,
-                       long pulses, int cycles) {
+                       long pulses, int cycles, const std::string& options) {
     const PatientFile& rec = st.Record;
     std::string out = "{\n";
     out += "  \"AudiogramValid\": " + std::string(st.AudiogramValid ? "true" : "false") + ",\n";
@@ -104,6 +156,7 @@ std::string RecordJson(const ProgramState& st, const std::vector<std::string>& m
     for (size_t i = 0; i < messages.size(); ++i)
         out += (i ? ",\n    " : "\n    ") + JsonString(messages[i]);
     out += messages.empty() ? "],\n" : "\n  ],\n";
+    out += options;
     out += "  \"pulses\": " + std::to_string(pulses) + ",\n";
     out += "  \"retest_cycles\": " + std::to_string(cycles) + "\n}\n";
     return out;
@@ -115,6 +168,7 @@ int Simulate(const std::vector<std::string>& args) {
     try {
         std::string subjectPath, settingsPath, audPath;
         long maxCycles = 20;
+        MeasuringOptions options;
         for (size_t i = 0; i < args.size(); ++i) {
             const std::string& a = args[i];
             auto value = [&]() -> const std::string& {
@@ -136,7 +190,7 @@ int Simulate(const std::vector<std::string>& args) {
                 maxCycles = std::strtol(v.c_str(), &end, 10);
                 if (v.empty() || *end || maxCycles < 0)
                     throw BadInput{"--max-retest-cycles needs a whole number >= 0"};
-            } else
+            } else if (!ReadMeasuringOption(a, value, options))
                 throw BadInput{"unknown option '" + a + "'"};
         }
         if (subjectPath.empty())
@@ -152,15 +206,17 @@ int Simulate(const std::vector<std::string>& args) {
             if (!err.empty())
                 throw BadInput{"settings: " + err};
         }
+        ApplyMeasuringOptions(options, settings);
 
         ProgramState state;
         state.CalibrationLoaded = true;
         SilentServices services(state);
+        SimulatedSubject subject(described.model);
         services.subject = [&](const PulseInfo& p) {
             if (p.totalIndex > kPulseLimit)
                 throw TonmarkError("the simulated test did not end within " +
                                    std::to_string(kPulseLimit) + " pulses");
-            return described.subject.Hears(p);
+            return subject.Answers(p);
         };
         services.duringPulse = [&](const PulseInfo& p) {
             if (p.slot == 0 && p.indexInSlot == described.familiarisationPulses)
@@ -171,6 +227,9 @@ int Simulate(const std::vector<std::string>& args) {
         SystemClock clock;
         MemoryOnceStore once;
         TestRunContext run{state, settings, services, dialogs, clock};
+        // What the run draws follows from the subject's seed, apart from
+        // what the subject draws.
+        run.seed = RandomSource(described.model.seed).Next();
         CommandContext cmd{run, once, static_cast<int>(std::min(maxCycles, 1L << 30))};
         try {
             NewTest1Click(cmd);
@@ -187,8 +246,10 @@ int Simulate(const std::vector<std::string>& args) {
                 return 1;
             }
         }
+        const bool extended = described.behaves || options.any;
         const std::string json =
-            RecordJson(state, dialogs.messages, services.pulses(), cmd.retestCyclesRun);
+            RecordJson(state, dialogs.messages, services.pulses(), cmd.retestCyclesRun,
+                       extended ? OptionsJson(state, settings) : std::string());
         std::fwrite(json.data(), 1, json.size(), stdout);
         return 0;
     } catch (const BadInput& e) {

@@ -17,8 +17,14 @@ const char* kUsage =
     "\n"
     "commands:\n"
     "  simulate --subject SUBJECT.json [--settings SETTINGS.json] [--max-retest-cycles N]\n"
-    "           [--aud OUT.aud]\n"
-    "           run New Test against a simulated subject and print the result as JSON\n"
+    "           [--aud OUT.aud] [--procedure staircase|ascending]\n"
+    "           [--random-intervals MIN-MAX] [--catch-trials N]\n"
+    "           run New Test against a simulated subject and print the result as JSON;\n"
+    "           pauses drawn within MIN-MAX s, one silent period in N on average; the\n"
+    "           subject may give \"slope\" (1/dB), \"false_alarm\", \"lapse\" and \"seed\"\n"
+    "  evaluate [--subjects N] [--seed S]\n"
+    "           run N simulated subjects (default 1000) through each procedure and\n"
+    "           option and print the accuracy, the time and the reliability grade\n"
     "  show FILE\n"
     "           print an audiogram or calibration file as JSON\n"
     "  export-txt IN.aud OUT.txt\n"
@@ -53,6 +59,8 @@ int Run(const std::string& cmd, const std::vector<std::string>& args) {
         return tonmark::tool::Show(args);
     if (cmd == "chart")
         return tonmark::tool::Chart(args);
+    if (cmd == "evaluate")
+        return tonmark::tool::Evaluate(args);
     if (cmd == "devices")
         return tonmark::tool::Devices(args);
     if (cmd == "synth")
