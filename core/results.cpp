@@ -56,16 +56,18 @@ int Category(const PatientFile& rec, const CategoryDates& dates) {
     return result == 0 ? 5 : result;
 }
 
+bool SlotNeedsRetest(const PatientFile& rec, int ear, int slot, int minReversals) {
+    const int32_t count = rec.Count(ear, slot);
+    return count > 0 && (rec.Spread(ear, slot) > kRetestSpread || count < minReversals);
+}
+
 std::string AccuracyText(const PatientFile& rec, const SlotFrequencyTable& slotFrequency,
                          int minReversals) {
     std::string text = "Retest recommended for: ";
     bool any = false;
     for (int ear = 0; ear < kEars; ++ear)
         for (int slot = 1; slot <= 12; ++slot) {
-            const int32_t count = rec.Count(ear, slot);
-            if (count <= 0)
-                continue;
-            if (rec.Spread(ear, slot) > kRetestSpread || count < minReversals) {
+            if (SlotNeedsRetest(rec, ear, slot, minReversals)) {
                 text += std::to_string(slotFrequency[slot]) + (ear == 0 ? "Hz (L); " : "Hz (R); ");
                 any = true;
             }

@@ -34,6 +34,11 @@ struct CategoryDates {
 // first age group.
 int Category(const PatientFile& record, const CategoryDates& dates);
 
+// The accuracy rule of the results window for one measured slot: a slot with
+// stored entries whose spread is above 10 dB or whose count is below
+// minReversals ("Min. Reversals"). Slots without entries are never flagged.
+bool SlotNeedsRetest(const PatientFile& record, int ear, int slot, int minReversals);
+
 // "Retest recommended for: 1000Hz (L); ..." or the all-within-limits text.
 std::string AccuracyText(const PatientFile& record, const SlotFrequencyTable& slotFrequency,
                          int minReversals);

@@ -29,6 +29,10 @@ const char* kUsage =
     "           print an audiogram or calibration file as JSON\n"
     "  export-txt IN.aud OUT.txt\n"
     "           write the text export of an audiogram file\n"
+    "  export --format fhir|csv|json [--settings SETTINGS.json] [--calibration CAL.cal]\n"
+    "         [--] IN.aud OUT\n"
+    "           write an audiogram file as a FHIR R4 bundle, a CSV table or a JSON\n"
+    "           document; OUT - writes to stdout\n"
     "  synth --freq HZ --level DB --beep S --pause S [--no-window] [--allow-clipping]\n"
     "           [--left 0|1] [--right 0|1]\n"
     "           write the raw 16-bit stereo samples of one tone pulse to stdout;\n"
@@ -71,6 +75,8 @@ int Run(const std::string& cmd, const std::vector<std::string>& args) {
         return tonmark::tool::InstallSettings(args);
     if (cmd == "export-txt")
         return tonmark::tool::ExportTxt(args);
+    if (cmd == "export")
+        return tonmark::tool::Export(args);
     std::fprintf(stderr, "tonmark-tool: unknown command '%s'\n", cmd.c_str());
     return 2;
 }
