@@ -141,6 +141,25 @@ std::vector<StoredSetting> MakeTable() {
     return t;
 }
 
+LaterSetting LaterInteger(std::string name, int32_t Settings::*field, int32_t minimum,
+                          int32_t maximum, int32_t defaultValue) {
+    return {std::move(name),
+            T::Integer,
+            minimum,
+            maximum,
+            defaultValue,
+            [field](const Settings& s) { return StoredValue(s.*field); },
+            [field](Settings& s, const StoredValue& v) { s.*field = std::get<int32_t>(v); }};
+}
+
+std::vector<LaterSetting> MakeLaterTable() {
+    std::vector<LaterSetting> t;
+    // Ten years at most; 0 never asks for a new calibration.
+    t.push_back(LaterInteger("Calibration Age Limit (days)", &Settings::CalibrationAgeLimitDays, 0,
+                             3650, kCalibrationAgeLimitDaysDefault));
+    return t;
+}
+
 } // namespace
 
 std::string_view GraphColourName(int index) {
@@ -149,6 +168,11 @@ std::string_view GraphColourName(int index) {
 
 const std::vector<StoredSetting>& StoredSettings() {
     static const std::vector<StoredSetting> table = MakeTable();
+    return table;
+}
+
+const std::vector<LaterSetting>& LaterSettings() {
+    static const std::vector<LaterSetting> table = MakeLaterTable();
     return table;
 }
 

@@ -22,6 +22,7 @@ namespace tonmark {
 inline constexpr int kGraphColourCount = 7;
 inline constexpr uint32_t kButtonFace = 0x00F0F0F0;
 inline constexpr uint32_t kChartDesignColour = 0x00008080; // olive
+inline constexpr int32_t kCalibrationAgeLimitDaysDefault = 365;
 
 // A number the user types in the settings dialog. The text stays exactly as
 // typed, because the dialog shows it and the store writes it back; the
@@ -53,13 +54,13 @@ class NumberSetting {
     std::optional<int32_t> strict_;
 };
 
-class Settings {
 // The rule that moves the level and finds a threshold.
 enum class TestProcedure {
     Staircase, // "Adaptive staircase (default)": up-down in equal steps, mean of the turns
     Ascending, // the ascending method: down 10 dB after a response, up 5 dB after none
 };
 
+class Settings {
   public:
     // The "Test <f>Hz" flags, indexed like kTestFrequencies.
     std::array<bool, kTestFrequencyCount> TestFrequency = {false, true, true, false, true, false,
@@ -98,15 +99,14 @@ enum class TestProcedure {
     bool PrintCalFile = false;
     std::string CalFilename = "No file chosen";
 
+    // Settings added later (LaterSettings()): each starts at its default.
+    int32_t CalibrationAgeLimitDays = kCalibrationAgeLimitDaysDefault; // 0 = never ask
+
     // Colours of the chart box and the main window: colour entries 3 and 4
     // set them, and they are what those entries fall back to.
     uint32_t ChartColour = kChartDesignColour;
     uint32_t MainWindowColour = kButtonFace;
 
-    // Hidden, always set and never stored.
-    bool DisableScreenSaverDuringTest = true;
-
-    // Checking one radio button unchecks its partner; unchecking leaves it.
     // How thresholds are measured, with the pulses, calibration and windows
     // of the staircase. Not stored yet: each starts at its default, and the
     // defaults keep the staircase exactly as it always ran.
@@ -126,6 +126,10 @@ enum class TestProcedure {
     bool CatchTrials = false;
     int32_t CatchTrialOneIn = 8;
 
+    // Hidden, always set and never stored.
+    bool DisableScreenSaverDuringTest = true;
+
+    // Checking one radio button unchecks its partner; unchecking leaves it.
     void SetJoystick(bool on);
     void SetCtrl(bool on);
 
@@ -154,7 +158,7 @@ std::string_view GraphColourName(int index);
 // How a setting is stored.
 enum class SettingType {
     Flag,    // int32 0/1, true when non-zero
-    Integer, // int32 (the device numbers: -1 = no selection)
+    Integer, // int32 (the device numbers: -1 = no selection; a later setting's range)
     Text,    // text (the numeric settings keep the user's text)
     Colour,  // int32 0x00BBGGRR
 };
@@ -180,5 +184,25 @@ struct StoredSetting {
 const std::vector<StoredSetting>& StoredSettings();
 // The row of a stored name; null for a name that is not a setting.
 const StoredSetting* FindStoredSetting(std::string_view name);
+
+// A setting added after the 47 above. A user's file written before it existed
+// lacks it, and that is no damage: a missing later setting reads as its
+// default, without the defaults message and without touching any other
+// setting. type is Flag (stored 0 or 1, true when non-zero) or Integer
+// (stored within minimum..maximum); defaultValue holds a bool or an int32 to
+// match.
+struct LaterSetting {
+    std::string name;
+    SettingType type;
+    int32_t minimum = 0;
+    int32_t maximum = 1;
+    StoredValue defaultValue;
+    std::function<StoredValue(const Settings&)> get;
+    std::function<void(Settings&, const StoredValue&)> set;
+};
+
+// The later settings, read and written after the 47, in the order added. A
+// new one is a row here and a field of Settings initialised to its default.
+const std::vector<LaterSetting>& LaterSettings();
 
 } // namespace tonmark

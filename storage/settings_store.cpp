@@ -115,6 +115,39 @@ void ReadAll(Settings& s, const std::optional<QJsonObject>& key, DeviceListSizes
     }
 }
 
+// A later setting's stored value as ReadRegistry takes it: a whole number, in
+// range for an integer; nothing when it cannot be taken.
+std::optional<StoredValue> TakeLater(const LaterSetting& row, const QJsonValue& v) {
+    const std::optional<int32_t> number = AsInt32(v);
+    if (!number)
+        return std::nullopt;
+    if (row.type == SettingType::Flag)
+        return StoredValue(*number != 0);
+    if (*number < row.minimum || *number > row.maximum)
+        return std::nullopt;
+    return StoredValue(*number);
+}
+
+// Reads every later setting into the record, whatever became of the 47: a
+// missing one takes its default silently, one that cannot be taken takes its
+// default and counts in unreadable. read gets, per row, the value that came
+// from the file or the default of a missing one; nothing for an unreadable one.
+void ReadLater(Settings& s, const std::optional<QJsonObject>& key,
+               std::vector<std::optional<StoredValue>>& read, size_t& unreadable) {
+    const auto& table = LaterSettings();
+    read.assign(table.size(), std::nullopt);
+    for (size_t i = 0; i < table.size(); ++i) {
+        const LaterSetting& row = table[i];
+        const QJsonValue v = key ? key->value(Key(row.name)) : QJsonValue(QJsonValue::Undefined);
+        std::optional<StoredValue> value =
+            v.isUndefined() ? std::optional<StoredValue>(row.defaultValue) : TakeLater(row, v);
+        if (!value)
+            ++unreadable;
+        row.set(s, value.value_or(row.defaultValue));
+        read[i] = std::move(value);
+    }
+}
+
 // Whether ReadRegistry would take the stored value as it is.
 bool Readable(const StoredSetting& row, const QJsonValue& v) {
     return row.type == SettingType::Text ? v.isString() : AsInt32(v).has_value();
@@ -178,10 +211,11 @@ std::string SettingsStore::DefaultPath() {
 }
 
 SettingsRead SettingsStore::ReadRegistry(Settings& settings, DeviceListSizes lists) {
+    const std::optional<QJsonObject> key = OpenKey(path_);
     size_t read = 0;
     SettingsRead result = SettingsRead::AllRead;
     try {
-        ReadAll(settings, OpenKey(path_), lists, read);
+        ReadAll(settings, key, lists, read);
     } catch (const MissingValue&) {
         result = SettingsRead::DefaultsUsed;
     }
@@ -192,7 +226,9 @@ SettingsRead SettingsStore::ReadRegistry(Settings& settings, DeviceListSizes lis
         baseline_[i] = table[i].get(settings);
     if (result == SettingsRead::DefaultsUsed)
         ApplyDefaults(settings, lists);
-    return result;
+    size_t unreadable = 0;
+    ReadLater(settings, key, laterBaseline_, unreadable);
+    return unreadable > 0 ? SettingsRead::DefaultsUsed : result;
 }
 
 FileResult SettingsStore::ReadFirstRun(int32_t& value) {
@@ -237,10 +273,27 @@ FileResult SettingsStore::WriteRegistry(const Settings& settings) {
         if (changed || !Readable(row, key->value(Key(row.name))))
             key->insert(Key(row.name), ToJson(*now[i]));
     }
+    const auto& later = LaterSettings();
+    std::vector<std::optional<StoredValue>> laterNow(later.size());
+    for (size_t i = 0; i < later.size(); ++i) {
+        const LaterSetting& row = later[i];
+        laterNow[i] = row.get(settings);
+        const QJsonValue v = key->value(Key(row.name));
+        // A file without it reads as the default: an old file saved unchanged
+        // stays as it was.
+        const bool write = v.isUndefined()
+                               ? *laterNow[i] != row.defaultValue
+                               : (i >= laterBaseline_.size() || laterBaseline_[i] != laterNow[i] ||
+                                  !TakeLater(row, v));
+        if (write)
+            key->insert(Key(row.name), ToJson(*laterNow[i]));
+    }
     // The whole set lands at once or not at all.
     FileResult written = WriteFileAtomically(path_, Serialise(*key));
-    if (written.Done())
+    if (written.Done()) {
         baseline_ = std::move(now);
+        laterBaseline_ = std::move(laterNow);
+    }
     return written;
 }
 
@@ -280,6 +333,8 @@ FileResult CreateInstallationStore(const std::string& path, bool& created) {
     QJsonObject key;
     for (const StoredSetting& row : StoredSettings())
         key.insert(Key(row.name), ToJson(row.get(defaults)));
+    for (const LaterSetting& row : LaterSettings())
+        key.insert(Key(row.name), ToJson(row.defaultValue));
     key.insert("FirstRun", 1);
     return CreateFileAtomically(path, Serialise(key), created);
 }
@@ -323,6 +378,17 @@ std::string ApplySettingsOverrides(Settings& settings, std::string_view json) {
                 return bad;
             break;
         }
+    }
+    for (const LaterSetting& row : LaterSettings()) {
+        const QJsonValue v = obj.value(Key(row.name));
+        if (v.isUndefined())
+            continue;
+        const auto value = row.type == SettingType::Flag && v.isBool()
+                               ? std::optional<StoredValue>(v.toBool())
+                               : TakeLater(row, v);
+        if (!value)
+            return "setting '" + row.name + "' has an unusable value";
+        row.set(settings, *value);
     }
     return {};
 }

@@ -27,7 +27,9 @@ struct DeviceListSizes {
 
 enum class SettingsRead {
     AllRead,
-    DefaultsUsed, // a flag or integer was missing or of another type
+    // One of the 47 flags or integers was missing or of another type, or a
+    // later setting was present in a form that cannot be taken.
+    DefaultsUsed,
 };
 
 class SettingsStore final : public OnceValueStore {
@@ -42,6 +44,11 @@ class SettingsStore final : public OnceValueStore {
     // first flag or integer that is missing or of another type; then applies
     // the default colours and entry 0 of both device lists, and returns
     // DefaultsUsed. A missing or mistyped text reads as the empty text.
+    // Then, whatever became of the 47, the later settings (LaterSettings()):
+    // a missing one reads as its default and is no failure, since a file
+    // written before it existed lacks it; one that is not a whole number, or
+    // out of its range, takes its default and gives DefaultsUsed, but resets
+    // nothing else.
     // The values taken from the file become this store's baseline (below).
     [[nodiscard]] SettingsRead ReadRegistry(Settings& settings, DeviceListSizes lists);
 
@@ -63,11 +70,14 @@ class SettingsStore final : public OnceValueStore {
     // that fell back to a default after it was read. Changed settings are
     // written from the record; the others keep what the file holds, except
     // that one the file lacks, or holds in a form ReadRegistry cannot take,
-    // is written from the record, so a save always leaves all 47. "FirstRun"
-    // and unknown values are kept. Success makes the record's values the new
-    // baseline. Fails with CannotOpen when the store cannot be opened,
-    // CannotWrite when the file cannot be replaced; the old file then stays
-    // and so does the baseline.
+    // is written from the record, so a save always leaves all 47. A later
+    // setting follows the same rule, except that one the file lacks is
+    // written only when the record holds other than its default: the file
+    // reads the same without it, and an old file saved unchanged stays as it
+    // was. "FirstRun" and unknown values are kept. Success makes the record's
+    // values the new baseline. Fails with CannotOpen when the store cannot be
+    // opened, CannotWrite when the file cannot be replaced; the old file then
+    // stays and so does the baseline.
     FileResult WriteRegistry(const Settings& settings);
 
     bool ValueExists(const std::string& name) override;
@@ -77,8 +87,10 @@ class SettingsStore final : public OnceValueStore {
 
   private:
     std::string path_;
-    // Indexed like StoredSettings(); empty until the first read or write.
+    // Indexed like StoredSettings(), and laterBaseline_ like LaterSettings();
+    // empty until the first read or write.
     std::vector<std::optional<StoredValue>> baseline_;
+    std::vector<std::optional<StoredValue>> laterBaseline_;
 };
 
 // The settings of a new installation: every setting in the design state of
@@ -90,17 +102,18 @@ class SettingsStore final : public OnceValueStore {
 Settings InstallationDefaults();
 
 // The installation step: creates the settings file of a new user at path,
-// with the folders above it: the 47 settings of InstallationDefaults() and
-// "FirstRun" = 1, written whole or not at all. An existing file (or anything
-// else at path) is never touched; created then stays false. Fails with
-// CannotWrite.
+// with the folders above it: the 47 settings of InstallationDefaults(), the
+// later settings at their defaults and "FirstRun" = 1, written whole or not
+// at all. An existing file (or anything else at path) is never touched;
+// created then stays false. Fails with CannotWrite.
 FileResult CreateInstallationStore(const std::string& path, bool& created);
 
 // Applies every known value present in a store-format JSON object to the
 // record and leaves the rest as they are; unlike ReadRegistry it does not stop
-// at a missing value. Texts may also be given as numbers, flags as booleans.
-// Returns an empty string, or a one-line reason when the bytes are not a JSON
-// object or a value has an unusable type.
+// at a missing value; later settings included. Texts may also be given as
+// numbers, flags as booleans. Returns an empty string, or a one-line reason
+// when the bytes are not a JSON object or a value has an unusable type (a
+// later setting's value outside its range included).
 std::string ApplySettingsOverrides(Settings& settings, std::string_view json);
 
 } // namespace tonmark

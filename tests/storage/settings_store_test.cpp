@@ -349,6 +349,7 @@ QJsonObject InstalledValues() {
                   {"Reload Cal File", 0},
                   {"Print Cal File", 0},
                   {"Cal Filename", "No file chosen"},
+                  {"Calibration Age Limit (days)", 365},
                   {"FirstRun", 1}};
     return o;
 }
@@ -360,7 +361,7 @@ TEST_F(Store, InstallationStoreReadsAsTheDefaultsAndWelcomes) {
     EXPECT_TRUE(created);
     path = installed;
     EXPECT_EQ(Stored(), InstalledValues());
-    EXPECT_EQ(Stored().size(), 48);
+    EXPECT_EQ(Stored().size(), 47 + 1 + 1) << "the 47, the later setting and FirstRun";
 
     SettingsStore store(path);
     Settings read;
