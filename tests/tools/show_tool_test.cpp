@@ -8,13 +8,15 @@
 #include <fstream>
 #include <unistd.h>
 
+#include "support/temp_folder.h"
 #include "tool_run.h"
 
 namespace tonmark::test {
 namespace {
 
-std::string TempPath(const std::string& name) {
-    return std::string(::testing::TempDir()) + std::to_string(::getpid()) + "-" + name;
+// Files of one test, in a folder of its own that goes with the test.
+std::string TempPath(const TempFolder& folder, const std::string& name) {
+    return (folder / name).string();
 }
 
 std::string Slurp(const std::string& path) {
@@ -23,9 +25,10 @@ std::string Slurp(const std::string& path) {
 }
 
 TEST(ShowTool, SimulatedAudiogramReadsBackAsSimulated) {
-    const std::string subject = TempPath("subject.json");
+    const TempFolder folder("show-tool");
+    const std::string subject = TempPath(folder, "subject.json");
     std::ofstream(subject) << R"({"thresholds": {"left": {"1000": 20}, "right": {"1000": 5}}})";
-    const std::string aud = TempPath("sim.aud");
+    const std::string aud = TempPath(folder, "sim.aud");
     const auto sim = RunTool("simulate --subject " + subject + " --aud " + aud);
     ASSERT_EQ(sim.status, 0) << sim.err;
     const auto show = RunTool("show " + aud);
@@ -37,7 +40,7 @@ TEST(ShowTool, SimulatedAudiogramReadsBackAsSimulated) {
     EXPECT_EQ(b["LastName"].toString(), "");
     EXPECT_TRUE(b["DateOfBirth"].isNull());
 
-    const std::string txt = TempPath("sim.txt");
+    const std::string txt = TempPath(folder, "sim.txt");
     const auto exp = RunTool("export-txt " + aud + " " + txt);
     ASSERT_EQ(exp.status, 0) << exp.err;
     const std::string text = Slurp(txt);
@@ -46,6 +49,7 @@ TEST(ShowTool, SimulatedAudiogramReadsBackAsSimulated) {
 }
 
 TEST(ShowTool, CalibrationFile) {
+    const TempFolder folder("show-tool");
     // Identification, six texts, 22 entries: the first entry's level
     // correction is -2.5 dB, its wave volume 7.
     std::string b("\x12\0\0\0\x10"
@@ -67,7 +71,7 @@ TEST(ShowTool, CalibrationFile) {
         }
         b += e;
     }
-    const std::string cal = TempPath("x.cal");
+    const std::string cal = TempPath(folder, "x.cal");
     std::ofstream(cal, std::ios::binary) << b;
     const auto r = RunTool("show " + cal);
     ASSERT_EQ(r.status, 0) << r.err;
@@ -87,7 +91,8 @@ TEST(ShowTool, CalibrationFile) {
 }
 
 TEST(ShowTool, RejectedAudiograms) {
-    const std::string f = TempPath("bad.aud");
+    const TempFolder folder("show-tool");
+    const std::string f = TempPath(folder, "bad.aud");
     for (const std::string& bytes : {std::string("hello"), std::string("\x0BPatientFile", 12),
                                      std::string("\x0BPatientFile\0\xFF\xFF\0\0", 17)}) {
         std::ofstream(f, std::ios::binary | std::ios::trunc) << bytes;

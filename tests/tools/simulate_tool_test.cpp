@@ -7,14 +7,15 @@
 #include <algorithm>
 #include <fstream>
 
+#include "support/temp_folder.h"
 #include "tool_run.h"
 
 namespace tonmark::test {
 namespace {
 
-std::string Write(const std::string& name, const std::string& text) {
-    const std::string path =
-        std::string(::testing::TempDir()) + std::to_string(::getpid()) + "-" + name;
+// A file of one test, in a folder of its own that goes with the test.
+std::string Write(const TempFolder& folder, const std::string& name, const std::string& text) {
+    const std::string path = (folder / name).string();
     std::ofstream(path) << text;
     return path;
 }
@@ -33,7 +34,8 @@ const char* kEvenSubject = R"j({"thresholds": {
               "2000": 35, "3000": 35, "4000": 35, "6000": 35, "8000": 35}}})j";
 
 TEST(SimulateTool, DefaultRunOfASteadySubject) {
-    const auto r = RunTool("simulate --subject " + Write("even.json", kEvenSubject));
+    const TempFolder folder("simulate-tool");
+    const auto r = RunTool("simulate --subject " + Write(folder, "even.json", kEvenSubject));
     ASSERT_EQ(r.status, 0) << r.err;
     const QJsonObject o = Parse(r);
     EXPECT_TRUE(o["AudiogramValid"].toBool());
@@ -67,10 +69,11 @@ TEST(SimulateTool, DefaultRunOfASteadySubject) {
 }
 
 TEST(SimulateTool, SettingsReplaceInitialValues) {
-    const auto settings = Write("s.json", R"j({"Trial Run": 0, "Retest @ 1kHz": 0,
+    const TempFolder folder("simulate-tool");
+    const auto settings = Write(folder, "s.json", R"j({"Trial Run": 0, "Retest @ 1kHz": 0,
         "Test 250Hz": 0, "Test 500Hz": 0, "Test 2000Hz": 0, "Test 3000Hz": 0, "Test 4000Hz": 0,
         "Test 6000Hz": 0, "Test 8000Hz": 0, "Reject 1st Reversal": 0, "Min. Reversals": "4"})j");
-    const auto r = RunTool("simulate --subject " + Write("even2.json", kEvenSubject) +
+    const auto r = RunTool("simulate --subject " + Write(folder, "even2.json", kEvenSubject) +
                            " --settings " + settings);
     ASSERT_EQ(r.status, 0) << r.err;
     const QJsonObject o = Parse(r);
@@ -84,19 +87,21 @@ TEST(SimulateTool, SettingsReplaceInitialValues) {
 }
 
 TEST(SimulateTool, RetestCyclesAreCapped) {
+    const TempFolder folder("simulate-tool");
     // Nothing is heard at 4000 Hz left until 60 dB, and only from pulse to
     // pulse... a subject who hears at 1000 Hz only never gets a spread above
     // 10, so use the cap on a file-free case: zero cycles allowed.
-    const auto r = RunTool("simulate --subject " + Write("even3.json", kEvenSubject) +
+    const auto r = RunTool("simulate --subject " + Write(folder, "even3.json", kEvenSubject) +
                            " --max-retest-cycles 0");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(Parse(r)["retest_cycles"].toInt(), 0);
 }
 
 TEST(SimulateTool, InvalidStartLevelIsReportedInTheMessages) {
+    const TempFolder folder("simulate-tool");
     const auto r =
-        RunTool("simulate --subject " + Write("even4.json", kEvenSubject) + " --settings " +
-                Write("bad.json", R"j({"Start Level (dB HL)": "ten"})j"));
+        RunTool("simulate --subject " + Write(folder, "even4.json", kEvenSubject) + " --settings " +
+                Write(folder, "bad.json", R"j({"Start Level (dB HL)": "ten"})j"));
     ASSERT_EQ(r.status, 0) << r.err;
     const QJsonObject o = Parse(r);
     const QJsonArray msgs = o["messages"].toArray();
@@ -107,15 +112,17 @@ TEST(SimulateTool, InvalidStartLevelIsReportedInTheMessages) {
 }
 
 TEST(SimulateTool, BadInputExitsWithStatusTwo) {
+    const TempFolder folder("simulate-tool");
     const std::string cases[] = {
         "simulate",
         "simulate --subject /nonexistent/subject.json",
-        "simulate --subject " + Write("bad1.json", "{not json"),
-        "simulate --subject " + Write("bad2.json", R"j({"thresholds": {"middle": {}}})j"),
-        "simulate --subject " + Write("bad3.json", R"j({"thresholds": {"left": {"1000": "x"}}})j"),
-        "simulate --subject " + Write("ok.json", "{}") + " --settings /nonexistent.json",
-        "simulate --subject " + Write("ok2.json", "{}") + " --max-retest-cycles -1",
-        "simulate --subject " + Write("ok3.json", "{}") + " --bogus",
+        "simulate --subject " + Write(folder, "bad1.json", "{not json"),
+        "simulate --subject " + Write(folder, "bad2.json", R"j({"thresholds": {"middle": {}}})j"),
+        "simulate --subject " +
+            Write(folder, "bad3.json", R"j({"thresholds": {"left": {"1000": "x"}}})j"),
+        "simulate --subject " + Write(folder, "ok.json", "{}") + " --settings /nonexistent.json",
+        "simulate --subject " + Write(folder, "ok2.json", "{}") + " --max-retest-cycles -1",
+        "simulate --subject " + Write(folder, "ok3.json", "{}") + " --bogus",
     };
     for (const auto& args : cases) {
         const auto r = RunTool(args);
