@@ -18,6 +18,8 @@ import tempfile
 import unittest
 
 TOOL, VALIDATOR, CHECK_JS = sys.argv[1:4]
+CALIBRATION = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data",
+                           "reference.cal")
 FREQUENCIES = [125, 250, 500, 750, 1000, 1500, 2000, 3000, 4000, 6000, 8000, 1000]
 # LOINC "Hearing threshold Ear - left/right --<f> Hz" (panel 89015-2); LOINC
 # has none for 125 Hz, which is coded with the panel itself.
@@ -200,6 +202,30 @@ class Exports(unittest.TestCase):
         self.assertEqual(r.returncode, 0, r.stderr)
         patient = json.loads(r.stdout)["entry"][0]["resource"]
         self.assertEqual(sorted(patient), ["name", "resourceType"])
+
+    def test_fhir_states_the_calibration_and_the_repeat(self):
+        aud = os.path.join(self.dir, "case0.aud")
+        out = os.path.join(self.dir, "calibrated.fhir")
+        r = run(["export", "--format", "fhir", "--calibration", CALIBRATION, aud, out])
+        self.assertEqual(r.returncode, 0, r.stderr)
+        r = self.validate([out])
+        self.assertEqual(r.returncode, 0, r.stdout)
+        with open(out, encoding="utf-8") as f:
+            observations = [e["resource"] for e in json.load(f)["entry"][1:]]
+        self.assertTrue(observations)
+        for o in observations:
+            notes = [n["text"] for n in o.get("note", [])]
+            self.assertIn("Calibration. Sound card: Onboard-Karte; Headphones: Kopfhörer HDA 200; "
+                          "Calibrated on: 09.12.2026; Calibration time: 14:03:07; "
+                          "Calibrated by: Dr. Weiß; Calibration comment: Kalibriert bei 20 °C",
+                          notes)
+            left_1k = o["code"]["coding"][0]["code"] == "89016-0"
+            # Left 1000 Hz: 26 against 20 at its repeat.
+            self.assertEqual(any("differs by 6dB" in n for n in notes), left_1k)
+        not_cal = os.path.join(self.dir, "case0.aud")
+        r = run(["export", "--format", "fhir", "--calibration", not_cal, aud, out])
+        self.assertEqual(r.returncode, 1)
+        self.assertIn("Not a valid Calibration Data File", r.stderr.decode("utf-8"))
 
     def test_csv_reads_back_into_the_same_numbers_and_texts(self):
         for i, case in enumerate(CASES):
