@@ -6,6 +6,7 @@
 
 #include "calibration/calibration_file.h"
 #include "core/settings.h"
+#include "storage/audiogram_export_json.h"
 #include "storage/audiogram_file.h"
 
 using namespace tonmark;
@@ -32,7 +33,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const fs::path root = argv[1];
-    for (const char* d : {"audiogram", "calibration", "settings"})
+    for (const char* d : {"audiogram", "calibration", "settings", "export_json"})
         fs::create_directories(root / d);
 
     const DateContext dates{ShortDateFormat::FromPattern("dd/MM/yyyy"), 2026};
@@ -44,6 +45,9 @@ int main(int argc, char** argv) {
     rec.TestTimeStamp = "14h3";
     PersonalData pd{"Smith", "Ann", "R1", "Works", CalendarDate{1970, 1, 31}, "note"};
     WithTruncations(root / "audiogram", "full", EncodeAudiogram(rec, pd, dates), 7);
+    AudiogramExport doc{rec, pd, CatchTally{{3, 4}, {1, 0}},
+                        CalibrationDescription{"Jo", "HD", "Card", "", "9.12.2026", "14:03"}};
+    WithTruncations(root / "export_json", "full", EncodeJson(doc, ExportOptions{}), 97);
 
     CalibrationTable table{};
     table[1][5] = {10, 20, 30, 0, -3.5};

@@ -10,7 +10,7 @@ if [ ! -f "$build/build.ninja" ]; then
     CC=clang CXX=clang++ cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DTONMARK_FUZZ=ON -DTONMARK_BUILD_TESTS=OFF
 fi
-cmake --build "$build" --target fuzz_audiogram fuzz_calibration fuzz_settings fuzz_chart make_seeds
+cmake --build "$build" --target fuzz_audiogram fuzz_calibration fuzz_settings fuzz_chart fuzz_export_json make_seeds
 work=$build/corpus
 rm -rf "$work/seeds"
 "$build/make_seeds" "$work/seeds"
@@ -21,7 +21,7 @@ cp "$top/tests/data/reference_settings.json" "$work/seeds/settings/reference.jso
 export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # The chart target paints what the audiogram reader accepts; a paint of more
 # than a second counts as a failure.
-for name in audiogram calibration settings chart; do
+for name in audiogram calibration settings chart export_json; do
     seeds=$name
     [ "$name" = chart ] && seeds=audiogram
     mkdir -p "$work/$name"
@@ -33,4 +33,4 @@ for name in audiogram calibration settings chart; do
     }
     grep -E "stat::number_of_executed_units|stat::peak_rss_mb" "$build/fuzz_$name.log" || true
 done
-echo "fuzzing: 4 passed, 0 failed"
+echo "fuzzing: 5 passed, 0 failed"

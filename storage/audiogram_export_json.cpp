@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <array>
 #include <cmath>
 
 #include "core/atomic_file.h"
@@ -189,12 +190,13 @@ JsonReadResult DecodeJson(std::string_view bytes, AudiogramExport& out) {
     }
 
     // Absent in a document of a record read from a file that had no tally.
-    for (const auto& [name, counts] : {std::pair{"CatchTrials", &r.Catch.trials},
-                                       std::pair{"FalseAlarms", &r.Catch.falseAlarms}}) {
-        const QJsonValue v = o.value(QLatin1String(name));
-        if (!v.isUndefined() && !Array(v, kEars, [&](const QJsonValue& e, int ear) {
-                return Int32(e, (*counts)[static_cast<size_t>(ear)]) &&
-                       (*counts)[static_cast<size_t>(ear)] >= 0;
+    for (const auto& member : {std::pair{"CatchTrials", &r.Catch.trials},
+                               std::pair{"FalseAlarms", &r.Catch.falseAlarms}}) {
+        std::array<int32_t, kEars>& counts = *member.second;
+        const QJsonValue v = o.value(QLatin1String(member.first));
+        if (!v.isUndefined() && !Array(v, kEars, [&counts](const QJsonValue& e, int ear) {
+                int32_t& n = counts[static_cast<size_t>(ear)];
+                return Int32(e, n) && n >= 0;
             }))
             return JsonReadResult::Damaged;
     }
