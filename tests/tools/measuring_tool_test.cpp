@@ -7,14 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_folder.h"
 #include "tool_run.h"
 
 namespace tonmark::test {
 namespace {
 
-std::string Write(const std::string& name, const std::string& text) {
-    const std::string path =
-        std::string(::testing::TempDir()) + std::to_string(::getpid()) + "-m-" + name;
+// A file of one test, in a folder of its own that goes with the test.
+std::string Write(const TempFolder& folder, const std::string& name, const std::string& text) {
+    const std::string path = (folder / name).string();
     std::ofstream(path) << text;
     return path;
 }
@@ -41,6 +42,7 @@ std::string WithoutStamps(const std::string& out) {
 // Subjects and settings whose output the staircase gave before the other
 // procedures and the options existed; it must stay the same to the byte.
 TEST(MeasuringTool, TheStaircaseGivesItsOutputOfBefore) {
+    const TempFolder folder("measuring-tool");
     const std::string dir = std::string(TONMARK_TEST_DATA) + "/staircase_cases/";
     const char* cases[][2] = {
         {"even", "default"},        {"sloping", "reference"}, {"neartop", "start40step5"},
@@ -64,20 +66,21 @@ const char* kBehaving = R"j({"thresholds": {
               "8000": 44}},
     "slope": 0.4, "false_alarm": 0.05, "lapse": 0.02, "seed": SEED})j";
 
-std::string Behaving(int seed) {
+std::string Behaving(const TempFolder& folder, int seed) {
     std::string s = kBehaving;
     s.replace(s.find("SEED"), 4, std::to_string(seed));
-    return Write("behaving" + std::to_string(seed) + ".json", s);
+    return Write(folder, "behaving" + std::to_string(seed) + ".json", s);
 }
 
 TEST(MeasuringTool, ASeededSimulationIsReproducibleByteForByte) {
+    const TempFolder folder("measuring-tool");
     for (const char* options :
          {"", " --procedure ascending --catch-trials 4 --random-intervals 1-3",
           " --catch-trials 3"}) {
         SCOPED_TRACE(options);
-        const auto a = RunTool("simulate --subject " + Behaving(7) + options);
-        const auto b = RunTool("simulate --subject " + Behaving(7) + options);
-        const auto c = RunTool("simulate --subject " + Behaving(8) + options);
+        const auto a = RunTool("simulate --subject " + Behaving(folder, 7) + options);
+        const auto b = RunTool("simulate --subject " + Behaving(folder, 7) + options);
+        const auto c = RunTool("simulate --subject " + Behaving(folder, 8) + options);
         ASSERT_EQ(a.status, 0) << a.err;
         EXPECT_EQ(WithoutStamps(a.out), WithoutStamps(b.out));
         EXPECT_NE(WithoutStamps(a.out), WithoutStamps(c.out)) << "another seed, another run";
@@ -86,9 +89,10 @@ TEST(MeasuringTool, ASeededSimulationIsReproducibleByteForByte) {
 }
 
 TEST(MeasuringTool, ARandomPresserIsGradedPoorByTheCatchTrials) {
-    const auto presser = Write("presser.json", R"j({"thresholds": {"left": {"1000": 30},
+    const TempFolder folder("measuring-tool");
+    const auto presser = Write(folder, "presser.json", R"j({"thresholds": {"left": {"1000": 30},
         "right": {"1000": 30}}, "false_alarm": 0.5, "seed": 3})j");
-    const auto careful = Write("careful.json", R"j({"thresholds": {"left": {"1000": 30},
+    const auto careful = Write(folder, "careful.json", R"j({"thresholds": {"left": {"1000": 30},
         "right": {"1000": 30}}, "seed": 3})j");
     for (const char* procedure : {"staircase", "ascending"}) {
         SCOPED_TRACE(procedure);
@@ -115,16 +119,17 @@ TEST(MeasuringTool, EvaluatePrintsEveryProcedureTheSameWayTwice) {
 }
 
 TEST(MeasuringTool, BadOptionsExitWithStatusTwo) {
-    const std::string subject = Write("plain.json", R"j({"thresholds": {}})j");
+    const TempFolder folder("measuring-tool");
+    const std::string subject = Write(folder, "plain.json", R"j({"thresholds": {}})j");
     const std::string cases[] = {
         "simulate --subject " + subject + " --procedure bogus",
         "simulate --subject " + subject + " --random-intervals 3-1",
         "simulate --subject " + subject + " --random-intervals 1",
         "simulate --subject " + subject + " --catch-trials 1",
-        "simulate --subject " + Write("b1.json", R"j({"slope": -1})j"),
-        "simulate --subject " + Write("b2.json", R"j({"false_alarm": 2})j"),
-        "simulate --subject " + Write("b3.json", R"j({"false_alarm": 0.6, "lapse": 0.6})j"),
-        "simulate --subject " + Write("b4.json", R"j({"seed": 1.5})j"),
+        "simulate --subject " + Write(folder, "b1.json", R"j({"slope": -1})j"),
+        "simulate --subject " + Write(folder, "b2.json", R"j({"false_alarm": 2})j"),
+        "simulate --subject " + Write(folder, "b3.json", R"j({"false_alarm": 0.6, "lapse": 0.6})j"),
+        "simulate --subject " + Write(folder, "b4.json", R"j({"seed": 1.5})j"),
         "evaluate --subjects 0",
         "evaluate --bogus",
     };
