@@ -2,28 +2,22 @@
 // whole. Pulses are synthesised, handed to the real output and waited for as
 // a test waits (50 ms steps that end when the pulse is heard); the sink's
 // monitor is recorded with parec, the onset-to-onset intervals are read from
-// the recording, sample-exact, and compared with the nominal period (tone +
-// pause), and every recorded pulse is compared bit for bit with its buffer.
-// Both outputs run side by side: the sound server's own stream (what the
-// program uses on such a server) and PortAudio (its fallback).
-// Run against a sound server (tests/audio/with_pulse.sh does for ctest), and
-// under bench/machine_load.sh for the figures on a busy machine.
+// the recording (tests/support/sink_recorder.h), sample-exact, and compared with the nominal period
+// (tone + pause), and every recorded pulse is compared bit for bit with its buffer. Both outputs
+// run side by side: the sound server's own stream (what the program uses on such a server) and
+// PortAudio (its fallback). Run against a sound server (tests/audio/with_pulse.sh does for ctest),
+// and under bench/machine_load.sh for the figures on a busy machine.
 //
 //   bench_pulse_period [PULSES [TONE_S PAUSE_S]]
 //
 // Without times it measures 1 s + 1 s and 0.2 s + 0.2 s.
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -31,77 +25,11 @@
 #include "audio/portaudio_output.h"
 #include "audio/pulse_stream_output.h"
 #include "audio/tone_synthesis.h"
+#include "support/sink_recorder.h"
 
 using namespace std::chrono;
 
 namespace {
-
-// parec on the default sink's monitor for the life of the object, read live:
-// each chunk is stamped with the moment it arrived, so that a frame's place
-// in the recording says when it was heard (parec's own 10 ms of latency
-// make that moment a little late).
-class Recorder {
-  public:
-    Recorder() {
-        int fds[2];
-        if (pipe(fds) != 0)
-            return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(fds[1], STDOUT_FILENO);
-            close(fds[0]);
-            execlp("parec", "parec", "-d", "@DEFAULT_MONITOR@", "--format=s16le", "--rate=44100",
-                   "--channels=2", "--latency-msec=10", (char*)nullptr);
-            _exit(127);
-        }
-        close(fds[1]);
-        fd_ = fds[0];
-        reader_ = std::thread([this] {
-            char buf[4096];
-            std::string carry;
-            for (;;) {
-                const ssize_t n = read(fd_, buf, sizeof buf);
-                if (n <= 0)
-                    return;
-                const auto now = steady_clock::now();
-                carry.append(buf, static_cast<size_t>(n));
-                const size_t whole = carry.size() / 4;
-                for (size_t i = 0; i < whole; ++i) {
-                    int16_t v;
-                    std::memcpy(&v, carry.data() + 4 * i, 2);
-                    left_.push_back(v);
-                }
-                carry.erase(0, whole * 4);
-                arrivals_.emplace_back(left_.size(), now);
-            }
-        });
-        std::this_thread::sleep_for(500ms);
-    }
-    // The left channel of what was recorded.
-    std::vector<int16_t> Stop() {
-        std::this_thread::sleep_for(300ms);
-        kill(pid_, SIGINT);
-        waitpid(pid_, nullptr, 0);
-        reader_.join();
-        close(fd_);
-        return left_;
-    }
-    // When frame `frame` of the recording was heard.
-    steady_clock::time_point HeardAt(size_t frame) const {
-        for (const auto& [end, at] : arrivals_)
-            if (end > frame)
-                return at - microseconds(static_cast<long>((end - 1 - frame) * 1e6 / 44100));
-        return arrivals_.empty() ? steady_clock::time_point{} : arrivals_.back().second;
-    }
-
-  private:
-    pid_t pid_ = -1;
-    int fd_ = -1;
-    std::thread reader_;
-    std::vector<int16_t> left_;
-    // After each read: frames recorded so far, and when the read returned.
-    std::vector<std::pair<size_t, steady_clock::time_point>> arrivals_;
-};
 
 struct Figures {
     std::vector<double> periods;  // onset to onset, s
@@ -122,7 +50,11 @@ bool Run(tonmark::WaveOutput& out, int pulses, double tone, double pause, Figure
            (buffer[4 * firstNonZero] | buffer[4 * firstNonZero + 1]) == 0)
         ++firstNonZero;
 
-    Recorder rec;
+    tonmark::test::SinkRecorder rec(10);
+    if (!rec.Ready()) {
+        std::fprintf(stderr, "%s\n", rec.Failure().c_str());
+        return false;
+    }
     if (!out.OpenPulseOutput(-1)) {
         std::fprintf(stderr, "%s\n", out.Failure().c_str());
         return false;
@@ -147,22 +79,17 @@ bool Run(tonmark::WaveOutput& out, int pulses, double tone, double pause, Figure
     }
     f.underflows = out.Underflows();
     out.ClosePulseOutput();
-    const auto left = rec.Stop();
+    const tonmark::test::Frames recorded = rec.Stop();
+    std::vector<int16_t> left(recorded.size());
+    for (size_t i = 0; i < recorded.size(); ++i)
+        left[i] = recorded[i].first;
 
     // An onset is the first non-zero sample after at least half a pause of
     // silence, moved back to where the pulse's buffer begins.
     const size_t quiet = std::max<size_t>(1, static_cast<size_t>(pause * 44100 / 2));
     std::vector<size_t> onsets;
-    size_t zeros = quiet;
-    for (size_t i = 0; i < left.size(); ++i) {
-        if (left[i] == 0) {
-            ++zeros;
-            continue;
-        }
-        if (zeros >= quiet)
-            onsets.push_back(i - firstNonZero);
-        zeros = 0;
-    }
+    for (const auto& run : tonmark::test::SoundRuns(recorded, quiet))
+        onsets.push_back(run.start - firstNonZero);
     if (static_cast<int>(onsets.size()) != pulses) {
         std::fprintf(stderr, "found %zu onsets for %d pulses\n", onsets.size(), pulses);
         return false;

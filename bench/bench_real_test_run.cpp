@@ -6,6 +6,8 @@
 // - Response: a presser thread presses the virtual joystick at odd moments;
 //   the delay from each press to the first poll that sees it (which also
 //   lights the test window's light and latches the pulse) is reported.
+// - Ends: SIGTERM after the third pulse of a run, and last the sound server
+//   killed in a run's second pulse: the time from each to the run's end.
 // Run against a sound server: tests/audio/with_pulse.sh build/bench_real_test_run
 //
 //   bench_real_test_run [TONE_S PAUSE_S]   (default: 1 1, then 0.2 0.2)
@@ -17,12 +19,10 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
-#include <iterator>
+#include <cstdlib>
+#include <functional>
 #include <mutex>
 #include <random>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -33,6 +33,7 @@
 #include "audio/tone_synthesis.h"
 #include "support/real_program.h"
 #include "support/run_end.h"
+#include "support/sink_recorder.h"
 #include "tools/simulation.h"
 #include "ui/run/run_window.h"
 #include "ui/windows/main_window.h"
@@ -82,7 +83,7 @@ void RunOnce(double tone, double pause) {
     program.clock = &clock;
     program.joystick = &joystick;
     // Loud enough to read every level back from the recording.
-    test::UseRealSoundParts(program, dialogs, -40, {1000});
+    tonmark::test::UseRealSoundParts(program, dialogs, -40, {1000});
     Settings& s = program.settings;
     s.PulseDuration.SetText(std::to_string(tone));
     s.PauseDuration.SetText(std::to_string(pause));
@@ -93,14 +94,11 @@ void RunOnce(double tone, double pause) {
     TfrmTest test(program);
     main.SetTestWindow(&test);
 
-    const std::string raw = "/tmp/bench-run-" + std::to_string(getpid()) + ".raw";
-    const pid_t rec = fork();
-    if (rec == 0) {
-        execlp("parec", "parec", "-d", "@DEFAULT_MONITOR@", "--format=s16le", "--rate=44100",
-               "--channels=2", "--latency-msec=20", raw.c_str(), (char*)nullptr);
-        _exit(127);
+    tonmark::test::SinkRecorder rec;
+    if (!rec.Ready()) {
+        std::fprintf(stderr, "%s\n", rec.Failure().c_str());
+        return;
     }
-    std::this_thread::sleep_for(500ms);
 
     // Presses at odd moments, each held 120 ms.
     std::atomic<bool> stop{false};
@@ -124,55 +122,25 @@ void RunOnce(double tone, double pause) {
     stop = true;
     presser.join();
     SDL_JoystickClose(virt);
-    std::this_thread::sleep_for(500ms);
-    kill(rec, SIGINT);
-    waitpid(rec, nullptr, 0);
-
-    std::ifstream in(raw, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
-    std::remove(raw.c_str());
+    const tonmark::test::Frames recorded = rec.Stop(500ms);
     // Onsets: the first non-zero frame after half a pause of silence, moved
     // back by the silent frames the window leaves at the start of a tone of
     // that level (read from its peak) and frequency.
     const size_t quiet = static_cast<size_t>(pause * 44100 / 2);
-    const size_t frames = bytes.size() / 4;
-    auto sample = [&](size_t f, int c) {
-        int16_t v;
-        std::memcpy(&v, bytes.data() + 4 * f + 2 * c, 2);
-        return v;
-    };
     std::vector<size_t> onsets;
-    size_t zeros = quiet;
-    for (size_t i = 0; i < frames; ++i) {
-        if (sample(i, 0) == 0 && sample(i, 1) == 0) {
-            ++zeros;
-            continue;
-        }
-        if (zeros >= quiet) {
-            const size_t toneFrames = static_cast<size_t>(FrameCount(tone));
-            const int channel = sample(i, 0) != 0 ? 0 : 1;
-            int peak = 0;
-            long crossings = 0;
-            int16_t last = 0;
-            for (size_t k = i; k < std::min(frames, i + toneFrames); ++k) {
-                const int16_t v = sample(k, channel);
-                peak = std::max(peak, std::abs(static_cast<int>(v)));
-                crossings += (v > 0) != (last > 0);
-                last = v;
-            }
-            const double level = std::round(20 * std::log10(peak / 32767.0));
-            const int32_t hz =
-                static_cast<int32_t>(std::lround(crossings / 2.0 / tone / 250)) * 250;
-            std::string pulse;
-            CreateSound(hz, level, tone, 0, pulse, true, 1, 0);
-            size_t lead = 0;
-            while (4 * lead < pulse.size() && (pulse[4 * lead] | pulse[4 * lead + 1]) == 0)
-                ++lead;
-            // Below a peak of about 30 the level, and with it the silent
-            // start, cannot be read back exactly: such pulses are left out.
-            onsets.push_back(peak >= 30 ? i - lead : 0);
-        }
-        zeros = 0;
+    for (const tonmark::test::SoundRun& run : tonmark::test::SoundRuns(recorded, quiet)) {
+        const int peak = run.peak[run.peak[0] != 0 ? 0 : 1];
+        const double level = std::round(20 * std::log10(peak / 32767.0));
+        const int32_t hz =
+            static_cast<int32_t>(std::lround(run.crossings / 2.0 / tone / 250)) * 250;
+        std::string pulse;
+        CreateSound(hz, level, tone, 0, pulse, true, 1, 0);
+        size_t lead = 0;
+        while (4 * lead < pulse.size() && (pulse[4 * lead] | pulse[4 * lead + 1]) == 0)
+            ++lead;
+        // Below a peak of about 30 the level, and with it the silent
+        // start, cannot be read back exactly: such pulses are left out.
+        onsets.push_back(peak >= 30 ? run.start - lead : 0);
     }
     const double nominal = FrameCount(tone) / 44100.0 + FrameCount(pause) / 44100.0;
     std::vector<double> ratios;
@@ -193,6 +161,60 @@ void RunOnce(double tone, double pause) {
                 Percentile(joystick.delays, 0.95), Percentile(joystick.delays, 1));
 }
 
+// A run of 0.1 s + 0.5 s pulses at 1000 and 3000 Hz, no one answering,
+// ended by `end` after the `after`th pulse heard; returns the seconds from
+// the end's start to the run's end, or -1 when the run did not end so.
+double EndedAfter(size_t after, const std::function<void()>& end) {
+    RecordingDialogs dialogs;
+    FixedClock clock({2026, 12, 10, 9, 0, 0});
+    SdlJoystickReader joystick;
+    Program program;
+    program.clock = &clock;
+    program.joystick = &joystick;
+    tonmark::test::UseRealSoundParts(program, dialogs, -10, {1000, 3000});
+    program.settings.PulseDuration.SetText("0.1");
+    program.settings.PauseDuration.SetText("0.5");
+    TfrmMain main(program, nullptr);
+    main.show();
+    TfrmTest test(program);
+    main.SetTestWindow(&test);
+    CloseOnSignals onSignal([&main] { main.RequestClose(); });
+    std::atomic<int64_t> endedAt{0}; // steady-clock ns
+    tonmark::test::SoundRunFinder finder(2205);
+    size_t heard = 0;
+    tonmark::test::SinkRecorder rec(10, [&](const tonmark::test::SinkRecorder&,
+                                            const tonmark::test::Frame* f, size_t n, size_t) {
+        for (size_t i = 0; i < n; ++i)
+            if (finder.Add(f[i]) && ++heard == after) {
+                endedAt = SteadyClock::now().time_since_epoch().count();
+                end();
+            }
+    });
+    if (!rec.Ready())
+        return -1;
+    main.NewTest1Click();
+    if (!tonmark::test::RunEnds(main, 600) || endedAt == 0)
+        return -1;
+    return duration<double>(SteadyClock::now().time_since_epoch() -
+                            SteadyClock::duration(endedAt.load()))
+        .count();
+}
+
+void Ends() {
+    std::vector<double> signalled;
+    for (int i = 0; i < 3; ++i)
+        signalled.push_back(1000 * EndedAfter(3, [] { kill(getpid(), SIGTERM); }));
+    std::printf("SIGTERM after a run's third pulse -> the run ended: median %.1f ms, max %.1f "
+                "ms (of %zu)\n",
+                Percentile(signalled, 0.5), Percentile(signalled, 1), signalled.size());
+    const char* server = std::getenv("TONMARK_PULSE_PID");
+    if (!server)
+        return;
+    const double killed = EndedAfter(2, [server] { kill(std::atoi(server), SIGKILL); });
+    std::printf("sound server killed after a run's second pulse -> the run ended: %.1f ms\n",
+                1000 * killed);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -204,5 +226,6 @@ int main(int argc, char** argv) {
         runs = {{std::atof(argv[1]), std::atof(argv[2])}};
     for (const auto& [tone, pause] : runs)
         RunOnce(tone, pause);
+    Ends(); // last: the sound server does not come back
     return 0;
 }

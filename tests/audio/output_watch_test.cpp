@@ -17,6 +17,7 @@
 #include "audio/pulse_endpoint_volume.h"
 #include "audio/pulse_output_watch.h"
 #include "support/shell.h"
+#include "support/temp_folder.h"
 
 namespace tonmark::test {
 namespace {
@@ -75,10 +76,7 @@ bool ReportedThroughout(const OutputWatch& watch, std::chrono::milliseconds span
 class Watch : public ::testing::Test {
   protected:
     Watch() { Reset(); }
-    ~Watch() override {
-        Reset();
-        std::remove(spareModule_.c_str());
-    }
+    ~Watch() override { Reset(); }
 
     // The test sink as with_pulse.sh leaves it: the default, at 100 %, not muted.
     void Reset() {
@@ -97,8 +95,8 @@ class Watch : public ::testing::Test {
                "); rm -f " + spareModule_;
     }
 
-    const std::string spareModule_ =
-        std::string(::testing::TempDir()) + "spare-module-" + std::to_string(getpid());
+    const TempFolder folder_{"spare-sink"};
+    const std::string spareModule_ = (folder_ / "module").string(); // the module's index
 };
 
 // Each row: the state before Arm, the change made by another program, and

@@ -1,7 +1,8 @@
 // Sound output, mixer and endpoint volume on real components: a private
 // PulseAudio server with a null sink (started by with_pulse.sh), its monitor
 // recorded with parec, the ALSA pulse control plugin and a fake ALSA control
-// plugin built with the tests.
+// plugin built with the tests. Every wait has a deadline of 30 s that fails
+// the test when what is waited for never happens.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -27,9 +28,11 @@
 #include "audio/pulse_endpoint_volume.h"
 #include "audio/pulse_stream_output.h"
 #include "audio/tone_synthesis.h"
+#include "support/machine_load.h"
 #include "support/shell.h"
 #include "support/sink_inputs.h"
-#include "support/sink_recording.h"
+#include "support/sink_recorder.h"
+#include "support/temp_folder.h"
 #include "tools/simulation.h"
 
 namespace tonmark::test {
@@ -43,43 +46,25 @@ std::string Sink() {
     return s ? s : "";
 }
 
-// parec on the null sink's monitor, into a file, for the life of the object.
-class Recorder {
-  public:
-    Recorder() {
-        path_ = std::string(::testing::TempDir()) + "rec-" + std::to_string(getpid()) + "-" +
-                std::to_string(counter_++) + ".raw";
-        pid_ = fork();
-        if (pid_ == 0) {
-            const std::string device = Sink() + ".monitor";
-            execlp("parec", "parec", "-d", device.c_str(), "--format=s16le", "--rate=44100",
-                   "--channels=2", "--latency-msec=20", path_.c_str(), (char*)nullptr);
-            _exit(127);
-        }
-        std::this_thread::sleep_for(500ms); // let the recording stream settle
-    }
-    // Stops recording and returns the frames as [left, right] pairs.
-    std::vector<std::pair<int16_t, int16_t>> Stop() {
-        std::this_thread::sleep_for(300ms);
-        kill(pid_, SIGINT);
-        int st = 0;
-        waitpid(pid_, &st, 0);
-        std::ifstream in(path_, std::ios::binary);
-        std::string bytes((std::istreambuf_iterator<char>(in)), {});
-        std::remove(path_.c_str());
-        std::vector<std::pair<int16_t, int16_t>> frames(bytes.size() / 4);
-        for (size_t i = 0; i < frames.size(); ++i) {
-            std::memcpy(&frames[i].first, bytes.data() + 4 * i, 2);
-            std::memcpy(&frames[i].second, bytes.data() + 4 * i + 2, 2);
-        }
-        return frames;
-    }
+constexpr auto kDeadline = 30s;
 
-  private:
-    static inline int counter_ = 0;
-    std::string path_;
-    pid_t pid_ = -1;
-};
+// Waits for the playing pulse to be done, at most kDeadline; returns whether
+// it was (a failure is an ASSERT's).
+bool PulseDone(WaveOutput& out) {
+    const auto until = Clock::now() + kDeadline;
+    while (!out.WaitPulseDone(50)) {
+        if (!out.Failure().empty() || Clock::now() > until)
+            return false;
+    }
+    return true;
+}
+
+// Frames from the first sound of `frames` on.
+size_t HeardFrames(const Frames& frames) {
+    const auto first = std::find_if(frames.begin(), frames.end(),
+                                    [](const Frame& f) { return f.first != 0 || f.second != 0; });
+    return static_cast<size_t>(frames.end() - first);
+}
 
 // The first channel of the test sink's volume, raw on the server's scale.
 long SinkVolumeRaw() {
@@ -102,24 +87,29 @@ TEST(RealAudio, PulseComesBackSampleForSampleInTheRightChannelOnceHeard) {
         SCOPED_TRACE(name);
         ResetSinkVolume();
         std::string pulse;
-        CreateSound(1000, -10, 0.3, 0.1, pulse, true, 0, 1);
-        Recorder rec;
+        CreateSound(1000, -10, 0.3, 0.3, pulse, true, 0, 1);
+        SinkRecorder rec;
+        ASSERT_TRUE(rec.Ready()) << rec.Failure();
         const auto out = make();
         ASSERT_TRUE(out->OpenPulseOutput(-1)) << out->Failure();
         const auto start = Clock::now();
         out->PlayPulseBuffer(pulse);
         EXPECT_FALSE(out->IsPulseDone());
-        while (!out->IsPulseDone() && Clock::now() - start < 5s && out->Failure().empty())
+        while (!out->IsPulseDone() && Clock::now() - start < kDeadline && out->Failure().empty())
             std::this_thread::sleep_for(1ms);
-        const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-        EXPECT_TRUE(out->IsPulseDone());
+        const size_t heardWhenDone = rec.FrameCount();
+        EXPECT_TRUE(out->IsPulseDone()) << "not done within 30 s";
         EXPECT_TRUE(out->Failure().empty()) << out->Failure();
-        // Done means heard: not before the whole period has played, so a
-        // late press in the pause still belongs to this pulse.
-        EXPECT_GE(elapsed, 0.4);
         EXPECT_EQ(out->Underflows(), 0);
         out->ClosePulseOutput();
         const auto frames = rec.Stop();
+        // Done means heard: not before the whole period has played, so a
+        // late press in the pause still belongs to this pulse. The tone's
+        // last frame has reached the recording by then, though the recording
+        // lags the sink by parec's latency: the pause leaves 0.3 s for that.
+        const auto runs = SoundRuns(frames, 2205);
+        ASSERT_EQ(runs.size(), 1u) << "one pulse";
+        EXPECT_GE(heardWhenDone, runs[0].end) << "done before the tone had played out";
 
         const size_t n = pulse.size() / 4;
         std::vector<int16_t> expected(n);
@@ -155,17 +145,17 @@ TEST(RealAudio, PulsesOfMixedLengthArriveWholeOnABusyMachine) {
                     ear);
         pulses.push_back(std::move(pulse));
     }
-    Recorder rec;
+    SinkRecorder rec;
+    ASSERT_TRUE(rec.Ready()) << rec.Failure();
     PulseStreamOutput out;
     int64_t underflows = -1;
     std::string loadAverage;
     {
-        MachineLoad load(::testing::TempDir());
+        MachineLoad load;
         ASSERT_TRUE(out.OpenPulseOutput(-1)) << out.Failure();
         for (const std::string& pulse : pulses) {
             out.PlayPulseBuffer(pulse);
-            while (!out.WaitPulseDone(50))
-                ASSERT_TRUE(out.Failure().empty()) << out.Failure();
+            ASSERT_TRUE(PulseDone(out)) << "not done within 30 s: " << out.Failure();
         }
         underflows = out.Underflows();
         out.ClosePulseOutput();
@@ -183,7 +173,8 @@ TEST(RealAudio, AHoleInsideAPulseIsReportedForThatPulse) {
     ResetSinkVolume();
     std::string pulse;
     CreateSound(1000, -10, 0.2, 0.1, pulse, true, 1, 0);
-    Recorder rec;
+    SinkRecorder rec;
+    ASSERT_TRUE(rec.Ready()) << rec.Failure();
     PulseStreamOutput out;
     ASSERT_TRUE(out.OpenPulseOutput(-1)) << out.Failure();
     std::vector<int64_t> counts;
@@ -191,9 +182,7 @@ TEST(RealAudio, AHoleInsideAPulseIsReportedForThatPulse) {
         if (i == 1)
             out.SplitNextPulse(400); // the first half lasts 150 ms
         out.PlayPulseBuffer(pulse);
-        const auto start = Clock::now();
-        while (!out.WaitPulseDone(50) && Clock::now() - start < 5s)
-            ASSERT_TRUE(out.Failure().empty()) << out.Failure();
+        ASSERT_TRUE(PulseDone(out)) << "pulse " << i << " not done within 30 s: " << out.Failure();
         counts.push_back(out.Underflows());
     }
     out.ClosePulseOutput();
@@ -208,7 +197,8 @@ TEST(RealAudio, PlayCommandPlaysWhatSynthMakes) {
         Shell(std::string(TONMARK_TOOL) +
               " synth --freq 3000 --level -12 --beep 0.1 --pause 0.05 --left 0 --right 1");
     ASSERT_EQ(pulse.size(), 4u * (4410 + 2205));
-    Recorder rec;
+    SinkRecorder rec;
+    ASSERT_TRUE(rec.Ready()) << rec.Failure();
     const std::string status =
         Shell(std::string(TONMARK_TOOL) + " play --freq 3000 --level -12 --beep 0.1 --pause 0.05 "
                                           "--left 0 --right 1 --count 3 2>&1; echo \"exit $?\"");
@@ -261,16 +251,19 @@ TEST(RealAudio, LoopingToneSoundsUntilFinishPlay) {
         ResetSinkVolume();
         std::string tone;
         CreateSound(1000, -6, 0.1, 0, tone, false, 1, 0); // 100 whole cycles: seamless
-        Recorder rec;
+        SinkRecorder rec;
+        ASSERT_TRUE(rec.Ready()) << rec.Failure();
         const auto made = make();
         WaveOutput& out = *made;
         ASSERT_TRUE(out.PreparePlay(-1, tone, -1)) << out.Failure();
         EXPECT_EQ(out.Header().flags, 12u);
         EXPECT_EQ(out.Header().loops, 0xFFFFFFFFu);
         out.StartPlay();
-        std::this_thread::sleep_for(1000ms);
+        EXPECT_TRUE(
+            rec.WaitUntil([](const Frames& f) { return HeardFrames(f) >= kSinkRate; }, kDeadline))
+            << "the tone was not heard for a second within 30 s";
         out.FinishPlay();
-        const auto frames = rec.Stop();
+        const auto frames = rec.Stop(500ms);
         size_t first = 0, last = 0;
         for (size_t i = 0; i < frames.size(); ++i)
             if (frames[i].first != 0) {
@@ -286,9 +279,12 @@ TEST(RealAudio, LoopingToneSoundsUntilFinishPlay) {
             longest = std::max(longest, run);
         }
         EXPECT_LE(longest, 1u);
-        const double seconds = static_cast<double>(last - first) / 44100;
-        EXPECT_GE(seconds, 0.8);
-        EXPECT_LE(seconds, 1.5) << "the tone must stop when FinishPlay returns";
+        // Heard for the second waited for: ten times round its buffer.
+        EXPECT_GE(last - first, 0.8 * kSinkRate);
+        // The recording goes on 0.5 s after FinishPlay returned, less the
+        // lag of parec: a tone that stopped then leaves its end silent.
+        EXPECT_GE(frames.size() - 1 - last, kSinkRate / 10u)
+            << "the tone must stop when FinishPlay returns";
         for (size_t i = first; i <= last; ++i)
             ASSERT_EQ(frames[i].second, 0) << "the right channel stays silent";
     }
@@ -370,28 +366,6 @@ TEST(RealAudio, TheServersControlIsToldFromACard) {
     }
 }
 
-// The runs of sound of a recording, parted by at least 50 ms of silence, with
-// each channel's peak.
-struct RecordedPulse {
-    int peak[2] = {0, 0};
-};
-std::vector<RecordedPulse> PulsesOf(const std::vector<std::pair<int16_t, int16_t>>& frames) {
-    std::vector<RecordedPulse> pulses;
-    size_t quiet = 2205;
-    for (const auto& [l, r] : frames) {
-        if (l == 0 && r == 0) {
-            ++quiet;
-            continue;
-        }
-        if (quiet >= 2205)
-            pulses.emplace_back();
-        quiet = 0;
-        pulses.back().peak[0] = std::max(pulses.back().peak[0], std::abs(static_cast<int>(l)));
-        pulses.back().peak[1] = std::max(pulses.back().peak[1], std::abs(static_cast<int>(r)));
-    }
-    return pulses;
-}
-
 // The wave volume of the sound server's control is the program's own stream
 // volume: a stream opens at it (the server holds it before a sample plays),
 // follows a change while it is open, and every sample reaches the sink scaled
@@ -421,9 +395,7 @@ TEST(RealAudio, TheServersWaveVolumeIsTheProgramsStreamVolume) {
     };
     const auto playOne = [&out](const std::string& pulse) {
         out.PlayPulseBuffer(pulse);
-        const auto start = Clock::now();
-        while (!out.WaitPulseDone(50) && Clock::now() - start < 5s)
-            ASSERT_TRUE(out.Failure().empty()) << out.Failure();
+        ASSERT_TRUE(PulseDone(out)) << "not done within 30 s: " << out.Failure();
     };
     std::string pulse;
     CreateSound(1000, -10, 0.3, 0.1, pulse, true, 1, 1);
@@ -435,7 +407,8 @@ TEST(RealAudio, TheServersWaveVolumeIsTheProgramsStreamVolume) {
     const std::pair<int32_t, int32_t> streams[][2] = {{{1285, 1285}, {128, 13}},
                                                       {{642, 13}, {1285, 26}}};
     std::vector<std::pair<int32_t, int32_t>> played;
-    Recorder rec;
+    SinkRecorder rec;
+    ASSERT_TRUE(rec.Ready()) << rec.Failure();
     for (const auto& [opening, live] : streams) {
         SCOPED_TRACE("opened at " + std::to_string(opening.first));
         EXPECT_TRUE(set(opening.first, opening.second).Ok());
@@ -449,7 +422,8 @@ TEST(RealAudio, TheServersWaveVolumeIsTheProgramsStreamVolume) {
         played.push_back(opening);
         played.push_back(live);
     }
-    const auto heard = PulsesOf(rec.Stop());
+    // The runs of sound, parted by at least 50 ms of silence.
+    const auto heard = SoundRuns(rec.Stop(), 2205);
     ASSERT_EQ(heard.size(), played.size());
     for (size_t p = 0; p < heard.size(); ++p)
         for (int ch = 0; ch < 2; ++ch) {
@@ -478,8 +452,6 @@ TEST(RealAudio, DevicesCommandListsWhatTheSettingsWillShow) {
 class FakeCard : public ::testing::Test {
   protected:
     FakeCard() {
-        state_ = std::string(::testing::TempDir()) + "fakectl-" + std::to_string(getpid());
-        std::remove(state_.c_str());
         setenv("TONMARK_FAKE_CTL_STATE", state_.c_str(), 1);
         auto owned = std::make_unique<AlsaVolumeDevices>(std::vector<std::string>{"tonmarkfake"});
         devices = owned.get();
@@ -489,7 +461,6 @@ class FakeCard : public ::testing::Test {
         EXPECT_FALSE(opened.capsUnreadable);
         EXPECT_EQ(opened.failure, MixerOpenResult::Failure::None);
     }
-    ~FakeCard() override { std::remove(state_.c_str()); }
 
     // A raw value of the card read through a separate ALSA open.
     long Raw(const char* name, int index = 0) {
@@ -513,7 +484,8 @@ class FakeCard : public ::testing::Test {
         return r;
     }
 
-    std::string state_;
+    const TempFolder folder_{"fake-card"};
+    const std::string state_ = (folder_ / "state").string();
     AlsaVolumeDevices* devices = nullptr;
     std::unique_ptr<OutputLevelControl> levels;
 };

@@ -1,6 +1,6 @@
 #pragma once
-// A subject at the headphones: records the sound server's default monitor as
-// it plays, measures every pulse (ear, frequency, level in dB HL through a
+// A subject at the headphones: records the sink's monitor as it plays
+// (SinkRecorder), measures every pulse (ear, frequency, level in dB HL through a
 // fixed level correction), keeps every frame for a bit-exact comparison, and
 // answers the pulses it hears with the response button at a set time after
 // the pulse's onset as heard: a virtual SDL joystick button, or the CTRL key
@@ -10,19 +10,16 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
-#include <csignal>
-#include <cstring>
 #include <deque>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <mutex>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
-#include "support/sink_recording.h"
+#include "support/sink_recorder.h"
 #include "support/x_input.h"
 #include "tools/simulation.h"
 
@@ -55,34 +52,19 @@ class SinkListener {
                 SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 0, 1, 0));
         else
             display_ = OpenXInput();
-        int fds[2];
-        if (pipe(fds) != 0)
-            return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(fds[1], STDOUT_FILENO);
-            close(fds[0]);
-            execlp("parec", "parec", "-d", "@DEFAULT_MONITOR@", "--format=s16le", "--rate=44100",
-                   "--channels=2", "--latency-msec=10", (char*)nullptr);
-            _exit(127);
-        }
-        close(fds[1]);
-        fd_ = fds[0];
-        reader_ = std::thread([this] { Read(); });
         responder_ = std::thread([this] { Respond(); });
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        // Last: the recorder's thread measures into everything above.
+        recorder_ = std::make_unique<SinkRecorder>(
+            10, [this](const SinkRecorder& r, const Frame* f, size_t n, size_t) { Hear(r, f, n); });
     }
     ~SinkListener() {
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
-        reader_.join();
+        recorder_.reset();
         {
             std::lock_guard g(m_);
             ending_ = true;
         }
         wake_.notify_all();
         responder_.join();
-        close(fd_);
         if (joystick_)
             SDL_JoystickClose(joystick_);
         if (display_) {
@@ -91,87 +73,38 @@ class SinkListener {
         }
     }
     bool Ready() const {
-        return fd_ >= 0 && (answering_.button == ResponseButton::Joystick ? joystick_ != nullptr
-                                                                          : display_ != nullptr);
+        return recorder_->Ready() &&
+               (answering_.button == ResponseButton::Joystick ? joystick_ != nullptr
+                                                              : display_ != nullptr);
     }
     std::vector<HeardPulse> Pulses() {
         std::lock_guard g(m_);
         return pulses_;
     }
-    Frames Recording() {
-        std::lock_guard g(m_);
-        return frames_;
-    }
+    Frames Recording() { return recorder_->Recording(); }
     // Called after every pulse measured (on the listener's thread).
     std::function<void(size_t count)> afterPulse;
 
   private:
-    void Read() {
-        std::string carry;
-        long quiet = 100000, frames = 0, crossings = 0;
-        int peak[2] = {0, 0};
-        int16_t lastSample = 0;
-        bool inPulse = false;
-        Clock::time_point onset{};
-        for (;;) {
-            char raw[4096];
-            const ssize_t n = read(fd_, raw, sizeof raw);
-            if (n <= 0)
-                return;
-            const auto now = Clock::now();
-            carry.append(raw, static_cast<size_t>(n));
-            const size_t whole = carry.size() / 4;
-            for (size_t i = 0; i < whole; ++i) {
-                int16_t s[2];
-                std::memcpy(s, carry.data() + 4 * i, 4);
-                {
-                    std::lock_guard g(m_);
-                    frames_.emplace_back(s[0], s[1]);
-                }
-                if (s[0] == 0 && s[1] == 0) {
-                    // A pulse ends with 50 ms of silence.
-                    if (inPulse && ++quiet >= 2205) {
-                        EndPulse(frames, crossings, peak, onset);
-                        inPulse = false;
-                    }
-                    continue;
-                }
-                if (!inPulse) {
-                    inPulse = true;
-                    quiet = 0;
-                    frames = crossings = 0;
-                    peak[0] = peak[1] = 0;
-                    lastSample = 0;
-                    // This frame reached us with the chunk; the later frames
-                    // of the chunk were heard after it.
-                    onset = now -
-                            std::chrono::microseconds(static_cast<long>((whole - i) * 1e6 / 44100));
-                }
-                frames += quiet + 1;
-                quiet = 0;
-                for (int c = 0; c < 2; ++c)
-                    peak[c] = std::max(peak[c], std::abs(static_cast<int>(s[c])));
-                const int16_t v = s[0] != 0 ? s[0] : s[1];
-                if ((v > 0) != (lastSample > 0))
-                    ++crossings;
-                lastSample = v;
-            }
-            carry.erase(0, whole * 4);
-        }
+    // A pulse ends with 50 ms of silence.
+    void Hear(const SinkRecorder& recorder, const Frame* frames, size_t count) {
+        for (size_t i = 0; i < count; ++i)
+            if (const auto run = finder_.Add(frames[i]))
+                EndPulse(*run, recorder.HeardAt(run->start));
     }
 
-    void EndPulse(long frames, long crossings, const int peak[2], Clock::time_point onset) {
+    void EndPulse(const SoundRun& run, Clock::time_point onset) {
         static constexpr int32_t kHz[] = {125,  250,  500,  750,  1000, 1500,
                                           2000, 3000, 4000, 6000, 8000};
         HeardPulse p;
-        p.ear = peak[1] > peak[0] ? 1 : 0;
-        p.bothChannels = peak[0] != 0 && peak[1] != 0;
+        p.ear = run.Ear();
+        p.bothChannels = run.peak[0] != 0 && run.peak[1] != 0;
         p.onset = onset;
-        const double hz = crossings / 2.0 / (frames / 44100.0);
+        const double hz = run.Hz();
         p.hz = *std::min_element(std::begin(kHz), std::end(kHz), [hz](int32_t a, int32_t b) {
             return std::fabs(std::log(a / hz)) < std::fabs(std::log(b / hz));
         });
-        p.levelHL = 20 * std::log10(peak[p.ear] / 32767.0) + 70 + correction_;
+        p.levelHL = 20 * std::log10(run.peak[p.ear] / 32767.0) + 70 + correction_;
         const bool heard = subject_.Hears(PulseInfo{p.ear, 0, p.hz, std::round(p.levelHL), 0, 0});
         size_t count;
         {
@@ -179,8 +112,9 @@ class SinkListener {
             pulses_.push_back(p);
             count = pulses_.size();
             if (heard) {
-                const auto press = onset + std::chrono::microseconds(
-                                               static_cast<long>(answering_.pressAfterOnset * 1e6));
+                const auto press =
+                    p.onset +
+                    std::chrono::microseconds(static_cast<long>(answering_.pressAfterOnset * 1e6));
                 answers_.push_back(press);
             }
         }
@@ -222,15 +156,14 @@ class SinkListener {
     Answering answering_;
     SDL_Joystick* joystick_ = nullptr;
     void* display_ = nullptr; // the X connection of the CTRL key
-    pid_t pid_ = -1;
-    int fd_ = -1;
-    std::thread reader_, responder_;
+    std::thread responder_;
     std::mutex m_;
     std::condition_variable wake_;
     bool ending_ = false;
     std::deque<Clock::time_point> answers_;
     std::vector<HeardPulse> pulses_;
-    Frames frames_;
+    SoundRunFinder finder_{2205}; // on the recorder's thread only
+    std::unique_ptr<SinkRecorder> recorder_;
 };
 
 } // namespace tonmark::test

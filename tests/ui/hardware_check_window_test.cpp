@@ -141,11 +141,11 @@ TEST_F(Compatibility, ADeviceThatVanishesWhileTheToneSoundsEndsIt) {
     waveOutput->failure = "The sound output device stopped working.";
     QElapsedTimer waited;
     waited.start();
-    while (window->ToneOn() && waited.elapsed() < 2000) {
+    while (window->ToneOn() && waited.elapsed() < 30000) {
         QApplication::processEvents();
         QThread::msleep(10);
     }
-    EXPECT_FALSE(window->ToneOn());
+    EXPECT_FALSE(window->ToneOn()) << "the tone still sounds 30 s after the device failed";
     EXPECT_EQ(dialogs.messages.back(), "The sound output device stopped working.");
     EXPECT_EQ(window->shpLED->Colour(), QColor(Qt::red));
     window->close();

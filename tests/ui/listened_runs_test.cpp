@@ -21,6 +21,7 @@
 #include "audio/routed_wave_output.h"
 #include "audio/tone_synthesis.h"
 #include "core/threshold_run.h"
+#include "support/machine_load.h"
 #include "support/real_program.h"
 #include "support/run_end.h"
 #include "support/same_measurements.h"
@@ -195,7 +196,7 @@ TEST_F(ListenedRun, OnABusyMachineEveryPulseArrivesWholeAndEveryAnswerCounts) {
     const QPoint click = main->mapToGlobal(main->rect().center());
     size_t pulses = 0;
     {
-        MachineLoad load(::testing::TempDir());
+        MachineLoad load;
         Plan({500, 1000, 1500, 3000, 4000}, "0.1", "0.5", ResponseButton::Joystick, "12");
         pulses += RunAndCompare(subject, {ResponseButton::Joystick, 0.2, 0.15});
 

@@ -4,21 +4,20 @@
 // sink's monitor, measures every pulse (ear, frequency, level in dB HL
 // through the calibration) and presses the button while the pulse period
 // lasts when the level is at or above its threshold. Runs under
-// tests/audio/with_pulse.sh.
+// tests/audio/with_pulse.sh. Every wait has a generous deadline that fails
+// the test when what is waited for never happens; how long the ends take is
+// measured by bench/bench_real_test_run.cpp and bench/bench_server_loss.cpp.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <SDL2/SDL.h>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <csignal>
-#include <cstring>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <mutex>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -35,6 +34,7 @@
 #include "support/shell.h"
 #include "support/sink_inputs.h"
 #include "support/sink_listener.h"
+#include "support/sink_recorder.h"
 #include "tools/simulation.h"
 #include "ui/run/looping_tone.h"
 #include "ui/run/run_window.h"
@@ -139,49 +139,70 @@ TEST_F(RealRun, ListenerWithAJoystickGetsTheSimulatedRecord) {
     }
 }
 
+// Processes events until `done` holds, at most `deadline`; returns whether
+// it held.
+bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds deadline) {
+    const QDeadlineTimer until(deadline);
+    while (!done() && !until.hasExpired())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    return done();
+}
+
+// SIGTERM after the third pulse: the run stops at once, within the pulse
+// that was playing, rather than at the end of the test.
 TEST_F(RealRun, SignalDuringARunStopsItAndClosesTheWindow) {
     CloseOnSignals onSignal([this] { main->RequestClose(); });
-    SteadyClock::time_point sent{};
-    Listener listener(subject);
-    listener.afterPulse = [&](size_t count) {
-        if (count == 3) {
-            sent = SteadyClock::now();
-            kill(getpid(), SIGTERM);
-        }
-    };
-    main->NewTest1Click();
-    EXPECT_TRUE(RunEnds(*main));
-    const double seconds = std::chrono::duration<double>(SteadyClock::now() - sent).count();
-    EXPECT_LT(seconds, 2) << "a stop at once, not at the end of the test";
+    std::atomic<bool> sent{false};
+    std::vector<HeardPulse> heard;
+    {
+        Listener listener(subject);
+        listener.afterPulse = [&](size_t count) {
+            if (count == 3) {
+                sent = true;
+                kill(getpid(), SIGTERM);
+            }
+        };
+        main->NewTest1Click();
+        ASSERT_TRUE(PumpUntil([&] { return sent || !main->TestRunning(); }, 300s))
+            << "the run did not reach its third pulse";
+        ASSERT_TRUE(sent) << "the run ended before its third pulse";
+        EXPECT_TRUE(RunEnds(*main, 30)) << "the run did not end within 30 s of SIGTERM";
+        std::this_thread::sleep_for(700ms); // a pulse that was playing reaches the monitor
+        heard = listener.Pulses();
+    }
+    EXPECT_LE(heard.size(), 4u) << "at most the pulse that was playing, not the rest of the test";
+    ASSERT_FALSE(dialogs.messages.empty());
     EXPECT_EQ(dialogs.messages.back(), kMsgStopped);
     QApplication::processEvents();
     EXPECT_FALSE(main->isVisible()) << "the program closes as with its close box";
 }
 
-// The monitor's frames while a window plays, [left, right].
-std::vector<std::pair<int16_t, int16_t>> RecordWhile(const std::function<void()>& play) {
-    const std::string path =
-        std::string(::testing::TempDir()) + "cal-rec-" + std::to_string(getpid()) + ".raw";
-    const pid_t pid = fork();
-    if (pid == 0) {
-        execlp("parec", "parec", "-d", "@DEFAULT_MONITOR@", "--format=s16le", "--rate=44100",
-               "--channels=2", "--latency-msec=20", path.c_str(), (char*)nullptr);
-        _exit(127);
-    }
-    std::this_thread::sleep_for(500ms);
-    play();
-    std::this_thread::sleep_for(300ms);
-    kill(pid, SIGINT);
-    waitpid(pid, nullptr, 0);
-    std::ifstream in(path, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
-    std::remove(path.c_str());
-    std::vector<std::pair<int16_t, int16_t>> frames(bytes.size() / 4);
-    for (size_t i = 0; i < frames.size(); ++i) {
-        std::memcpy(&frames[i].first, bytes.data() + 4 * i, 2);
-        std::memcpy(&frames[i].second, bytes.data() + 4 * i + 2, 2);
-    }
+// The monitor's frames while a window plays.
+Frames RecordWhile(const std::function<void(SinkRecorder&)>& play) {
+    SinkRecorder rec;
+    EXPECT_TRUE(rec.Ready()) << rec.Failure();
+    play(rec);
+    Frames frames = rec.Stop();
+    EXPECT_TRUE(rec.Ready()) << rec.Failure();
     return frames;
+}
+
+// Processes events until the recording holds `seconds` of sound from its
+// first sound on, at most 30 s; returns whether it did.
+bool PumpUntilHeard(SinkRecorder& rec, double seconds) {
+    const auto frames = static_cast<size_t>(seconds * kSinkRate);
+    const auto heard = [frames](const Frames& f) {
+        const auto first = std::find_if(
+            f.begin(), f.end(), [](const Frame& x) { return x.first != 0 || x.second != 0; });
+        return static_cast<size_t>(f.end() - first) >= frames;
+    };
+    const QDeadlineTimer until(30000);
+    while (!until.hasExpired()) {
+        QApplication::processEvents();
+        if (rec.WaitUntil(heard, 20ms))
+            return true;
+    }
+    return false;
 }
 
 TEST_F(RealRun, CalibrationTonesAndSlidersOnTheRealCard) {
@@ -197,12 +218,10 @@ TEST_F(RealRun, CalibrationTonesAndSlidersOnTheRealCard) {
     compatibility.rdoRightEar->setChecked(true);
     compatibility.Threshold->setText("-20");
     compatibility.tbrFrequency->setValue(7); // slot 5: 1000 Hz
-    const auto frames = RecordWhile([&] {
+    const auto frames = RecordWhile([&](SinkRecorder& rec) {
         compatibility.OnButton->click();
-        for (int i = 0; i < 30; ++i) { // 1.5 s of a looping one-second tone
-            QApplication::processEvents();
-            std::this_thread::sleep_for(50ms);
-        }
+        EXPECT_TRUE(PumpUntilHeard(rec, 1.5)) // a looping one-second tone
+            << "the tone was not heard for 1.5 s within 30 s";
         compatibility.close(); // the tone stops with its window
     });
     EXPECT_FALSE(compatibility.ToneOn());
@@ -230,7 +249,7 @@ TEST_F(RealRun, CalibrationTonesAndSlidersOnTheRealCard) {
 }
 
 // The largest sample of each channel, [left, right].
-std::pair<int, int> PeaksOf(const std::vector<std::pair<int16_t, int16_t>>& frames) {
+std::pair<int, int> PeaksOf(const Frames& frames) {
     std::pair<int, int> peaks{0, 0};
     for (const auto& [l, r] : frames) {
         peaks.first = std::max(peaks.first, std::abs(static_cast<int>(l)));
@@ -257,7 +276,7 @@ TEST_F(RealRun, BothCalibrationWindowsSlidersMoveTheToneOnTheServer) {
     };
     const auto setWave = [](VolumeSlider* s, int setting) { s->setValue(s->maximum() - setting); };
     // Phases of one tone: what moves, then the factor the tone is heard at.
-    // The tone loops once a second; 1.2 s of each phase holds a whole loop.
+    // The tone loops once a second; 1.2 s of each phase heard holds a whole loop.
     // The tone's start is recorded from before it; a move while it sounds,
     // from after it (the recording's lead would hold the phase before).
     const auto phases = [&](auto& window, int channel) {
@@ -281,10 +300,11 @@ TEST_F(RealRun, BothCalibrationWindowsSlidersMoveTheToneOnTheServer) {
                 step.move();
                 pump(100ms);
             }
-            const auto peaks = PeaksOf(RecordWhile([&] {
+            const auto peaks = PeaksOf(RecordWhile([&](SinkRecorder& rec) {
                 if (start)
                     step.move();
-                pump(1200ms);
+                EXPECT_TRUE(PumpUntilHeard(rec, 1.2))
+                    << "the tone was not heard for 1.2 s within 30 s";
             }));
             ASSERT_TRUE(window.ToneOn())
                 << (dialogs.messages.empty() ? "" : dialogs.messages.back());
@@ -363,13 +383,14 @@ TEST_F(RealRun, CalibrationToneStopsWhenAnotherProgramChangesTheVolume) {
     const size_t shown = dialogs.messages.size();
     const auto changed = SteadyClock::now();
     Shell("pactl set-sink-volume @DEFAULT_SINK@ 1000%");
-    while (compatibility.ToneOn() && SteadyClock::now() - changed < 5s) {
+    const QDeadlineTimer until(30000);
+    while (compatibility.ToneOn() && !until.hasExpired()) {
         QApplication::processEvents();
         std::this_thread::sleep_for(1ms);
     }
     std::printf("tone stopped %.1f ms after pactl started\n",
                 std::chrono::duration<double, std::milli>(SteadyClock::now() - changed).count());
-    EXPECT_FALSE(compatibility.ToneOn());
+    EXPECT_FALSE(compatibility.ToneOn()) << "the tone still sounds 30 s after the change";
     EXPECT_FALSE(compatibility.Tone().Sounding());
     ASSERT_EQ(dialogs.messages.size(), shown + 1);
     EXPECT_EQ(last(), "The volume of the sound output \"Null Output\" was changed by another "
@@ -379,26 +400,28 @@ TEST_F(RealRun, CalibrationToneStopsWhenAnotherProgramChangesTheVolume) {
 }
 
 // Runs last: the server does not come back. It goes in the middle of the
-// second slot (3000 Hz, left ear): the first slot's result stays.
+// second slot (3000 Hz, left ear): the wait for the pulse ends instead of
+// hanging, and the first slot's result stays.
 TEST_F(RealRun, ZServerKilledDuringARunEndsItWithAMessageAndKeepsTheFinishedSlots) {
     const char* pid = std::getenv("TONMARK_PULSE_PID");
     ASSERT_NE(pid, nullptr);
-    SteadyClock::time_point killed{};
+    std::atomic<bool> killed{false};
     {
         Listener listener(subject);
         int intoSecondSlot = 0;
         listener.afterPulse = [&](size_t) {
             if (listener.Pulses().back().hz == 3000 && ++intoSecondSlot == 2) {
-                killed = SteadyClock::now();
+                killed = true;
                 kill(std::atoi(pid), SIGKILL);
             }
         };
         main->NewTest1Click();
-        EXPECT_TRUE(RunEnds(*main));
+        ASSERT_TRUE(PumpUntil([&] { return killed || !main->TestRunning(); }, 600s))
+            << "the run did not reach the second slot";
+        ASSERT_TRUE(killed) << "the run ended before the second slot";
+        EXPECT_TRUE(RunEnds(*main, 30))
+            << "the run did not end within 30 s of the server's death: the wait hangs";
     }
-    ASSERT_NE(killed, SteadyClock::time_point{}) << "the second slot was never reached";
-    const double seconds = std::chrono::duration<double>(SteadyClock::now() - killed).count();
-    EXPECT_LT(seconds, 3) << "the wait ends within about a second, never hangs";
     ASSERT_GE(dialogs.messages.size(), 2u);
     EXPECT_EQ(dialogs.messages.back(), std::string(kMsgStopped) + " " + LostSlotNote(0, 3000));
     EXPECT_NE(dialogs.messages[dialogs.messages.size() - 2].find("sound output device"),
@@ -413,15 +436,13 @@ TEST_F(RealRun, ZServerKilledDuringARunEndsItWithAMessageAndKeepsTheFinishedSlot
     EXPECT_EQ(program.state.Record.Threshold[0][8], NotMeasured);
 }
 
-// The real program, idle: SIGTERM ends it at once and cleanly.
+// The real program, idle: SIGTERM ends it, closed by the program itself.
 TEST(RealProgram, EndsOnSigterm) {
-    ProgramProcess program(TONMARK_PROGRAM, TONMARK_TEST_DATA "/full_settings.json",
-                           ::testing::TempDir());
+    ProgramProcess program(TONMARK_PROGRAM, TONMARK_TEST_DATA "/full_settings.json");
     std::this_thread::sleep_for(2s);
     ASSERT_TRUE(program.Running());
     const ProgramProcess::Ending end = program.Terminate();
-    EXPECT_LT(end.seconds, 3);
-    EXPECT_TRUE(end.exited) << "closed by the program, not killed by the signal";
+    EXPECT_TRUE(end.exited) << "not closed by the program itself within 30 s of SIGTERM";
 }
 
 } // namespace

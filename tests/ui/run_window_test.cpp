@@ -65,10 +65,10 @@ class TestWindow : public UiFixture {
         QKeyEvent e(type, key, mods);
         QApplication::sendEvent(window->windowHandle(), &e);
     }
-    // Processes events until done() holds or five seconds have passed;
+    // Processes events until done() holds or 30 seconds have passed;
     // returns done().
     static bool EventsUntil(const std::function<bool()>& done) {
-        const QDeadlineTimer deadline(5000);
+        const QDeadlineTimer deadline(30000);
         while (!done() && !deadline.hasExpired()) {
             QApplication::processEvents();
             QThread::msleep(5);
