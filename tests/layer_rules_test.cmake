@@ -13,7 +13,17 @@ set(cases
     "storage/store.cpp|#include \"core/rec.h\"|kept"
     "app/main.cpp|#include \"ui/window.h\"|kept"
     "bench/b.cpp|#include \"support/recorder.h\"|kept"
-    "ui/window.cpp|#include <QWidget>|kept")
+    "ui/window.cpp|#include <QWidget>|kept"
+    "ui/chart/chart.cpp|#include \"ui/windows/dialog.h\"|refused"
+    "ui/widgets/lamp.cpp|#include \"ui/run/run_window.h\"|refused"
+    "ui/run/driver.cpp|#include \"ui/windows/main_window.h\"|refused"
+    "ui/windows/settings_dialog.cpp|#include \"ui/windows/main_window.h\"|refused"
+    "ui/windows/main_window.cpp|#include \"ui/windows/program_windows.h\"|refused"
+    "ui/storeroom/thing.cpp|#include \"ui/chart/chart.h\"|refused"
+    "ui/windows/main_window_commands.cpp|#include \"ui/windows/main_window.h\"|kept"
+    "ui/run/driver.cpp|#include \"ui/program.h\"|kept"
+    "ui/windows/dialog.cpp|#include \"ui/chart/chart.h\"|kept"
+    "tests/ui/w.cpp|#include \"ui/windows/main_window.h\"|kept")
 set(failures "")
 foreach(c ${cases})
     string(REPLACE "|" ";" parts "${c}")

@@ -19,6 +19,7 @@
 #include "storage/personal_data.h"
 #include "storage/settings_store.h"
 #include "ui/messages/error_handler.h"
+#include "ui/settings_events.h"
 
 namespace tonmark {
 
@@ -90,6 +91,8 @@ struct Program {
     Clock* clock = nullptr;
     // The general error handler's texts.
     ErrorReporter errors;
+    // Announces settings changes to the windows that show them.
+    SettingsEvents settingsEvents;
 };
 
 inline constexpr const char* kProductName = "Tonmark";

@@ -455,6 +455,15 @@ TEST_F(Settings, ColoursRepaintWhatTheyColour) {
     EXPECT_EQ(program.settings.ChartColour, 0x00123456u);
     const QColor chart = main->pbxAudiogram->picture.pixelColor(300, 100);
     EXPECT_EQ(chart, QColor(0x56, 0x34, 0x12));
+    // An ear's colour reaches the test window's trace at once, also while
+    // the window is hidden (it is drawn on its picture).
+    TestRunState& run = program.state.Run;
+    run.CurrentEar = 1, run.TraceStep = 20, run.PulseCount = 1;
+    run.LevelTrace[0] = run.LevelTrace[1] = 160;
+    settings->ColourList->setCurrentIndex(1);
+    files.colours.push_back(0x0000FF00);
+    settings->ChangeClick();
+    EXPECT_EQ(windows->test->Graph->picture.pixelColor(25, 160), QColor(0, 255, 0));
     settings->CancelClick();
     EXPECT_EQ(program.settings.ChartColour, 0x00FFFFFFu) << "the stored colour is back";
 }

@@ -264,9 +264,9 @@ TEST_F(TestWindow, RepaintShowsTheGridAndOnlyTheCurrentSlotsTrace) {
     EXPECT_EQ(g.pixelColor(84, 176), right); // on its way back up to pulse 3
     for (int y = 195; y < 279; ++y)
         ASSERT_NE(g.pixelColor(95, y), right) << y; // nothing towards the old level
-    // The colour follows the settings at the next repaint.
+    // The colour follows the settings as soon as a change is announced.
     program.settings.SetGraphColour(1, 0x0000FF00);
-    main->ApplyColours();
+    program.settingsEvents.Announce(SettingsChange::Display);
     EXPECT_EQ(test->Graph->picture.pixelColor(25, 160), QColor(0, 255, 0));
 }
 

@@ -33,6 +33,8 @@ TfrmTest::TfrmTest(Program& program, QWidget* parent)
     Graph = new GraphBox(this);
     Graph->setGeometry(10, 10, 431, 320);
     Graph->paint = [this] { GraphPaint(); };
+    // The trace's and the grid's colours follow the settings as they change.
+    connect(&p_.settingsEvents, &SettingsEvents::Changed, this, [this] { GraphPaint(); });
     shpLightBackground = new CircleShape(Qt::black, this);
     shpLightBackground->setGeometry(19, 340, 26, 24);
     light = new CircleShape(Qt::red, this);

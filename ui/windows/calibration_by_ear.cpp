@@ -9,7 +9,7 @@
 #include "ui/run/looping_tone.h"
 #include "ui/widgets/circle_shape.h"
 #include "ui/widgets/fit_to_text.h"
-#include "ui/windows/main_window.h"
+#include "ui/windows/owner_window.h"
 
 namespace tonmark {
 
@@ -32,9 +32,9 @@ QLabel* Text(QWidget* parent, const QString& text, int x, int y, int w, int h) {
 
 } // namespace
 
-TfrmBioCal::TfrmBioCal(Program& program, TfrmMain& main, std::function<void()> finished,
+TfrmBioCal::TfrmBioCal(Program& program, OwnerWindow& owner, std::function<void()> finished,
                        QWidget* parent)
-    : QDialog(parent), p_(program), main_(main), finished_(std::move(finished)) {
+    : QDialog(parent), p_(program), owner_(owner), finished_(std::move(finished)) {
     setWindowTitle(QStringLiteral("Calibration by Ear"));
     lblFreqSide = Text(this, QString(), 12, 10, 300, 22);
     QFont big = font();
@@ -303,7 +303,7 @@ void TfrmBioCal::hideEvent(QHideEvent* e) {
     // No tone outlives its window.
     if (ToneOn())
         ToneOff();
-    main_.setEnabled(true);
+    owner_.Widget().setEnabled(true);
     QDialog::hideEvent(e);
 }
 

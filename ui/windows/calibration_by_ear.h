@@ -18,7 +18,7 @@
 
 namespace tonmark {
 
-class TfrmMain;
+class OwnerWindow;
 class CircleShape;
 class LoopingTone;
 
@@ -26,7 +26,7 @@ class TfrmBioCal : public QDialog {
   public:
     // finished is called after the last page, when this window has closed,
     // to show the Calibration Information dialog for the new calibration.
-    TfrmBioCal(Program& program, TfrmMain& main, std::function<void()> finished,
+    TfrmBioCal(Program& program, OwnerWindow& owner, std::function<void()> finished,
                QWidget* parent = nullptr);
 
     // Set by the command that opens the window: a new calibration (true) or
@@ -72,7 +72,7 @@ class TfrmBioCal : public QDialog {
     void CheckLevel(const SoundStatus& level);
 
     Program& p_;
-    TfrmMain& main_;
+    OwnerWindow& owner_;
     LoopingTone* tone_;
     std::function<void()> finished_;
     int calEar_ = 0, calSlot_ = 1;

@@ -7,7 +7,7 @@
 #include "storage/file_names.h"
 #include "ui/messages/file_messages.h"
 #include "ui/widgets/fit_to_text.h"
-#include "ui/windows/main_window.h"
+#include "ui/windows/owner_window.h"
 
 namespace tonmark {
 
@@ -17,10 +17,10 @@ QString Q(const std::string& s) {
 }
 } // namespace
 
-TfrmCalibrationInfo::TfrmCalibrationInfo(Program& program, TfrmMain& main, QWidget* parent)
+TfrmCalibrationInfo::TfrmCalibrationInfo(Program& program, OwnerWindow& owner, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint),
-      p_(program), main_(main) {
+      p_(program), owner_(owner) {
     setWindowTitle(QStringLiteral("Calibration Information"));
     const auto row = [this](const char* label, const char* hint, int y) {
         auto* l = new QLabel(QString::fromUtf8(label), this);
@@ -63,7 +63,7 @@ void TfrmCalibrationInfo::FormCreate() {
 }
 
 void TfrmCalibrationInfo::FormActivate() {
-    main_.setEnabled(false);
+    owner_.Widget().setEnabled(false);
     const bool fresh = p_.newCalibrationPending;
     for (QLineEdit* e : {Person, Headphones, Comment})
         e->setEnabled(fresh);
@@ -144,8 +144,8 @@ void TfrmCalibrationInfo::closeEvent(QCloseEvent* e) {
 }
 
 void TfrmCalibrationInfo::hideEvent(QHideEvent* e) {
-    main_.setEnabled(true);
-    main_.UpdateMenuItems();
+    owner_.Widget().setEnabled(true);
+    owner_.UpdateMenuItems();
     QDialog::hideEvent(e);
 }
 

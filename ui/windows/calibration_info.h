@@ -12,11 +12,11 @@
 
 namespace tonmark {
 
-class TfrmMain;
+class OwnerWindow;
 
 class TfrmCalibrationInfo : public QDialog {
   public:
-    TfrmCalibrationInfo(Program& program, TfrmMain& main, QWidget* parent = nullptr);
+    TfrmCalibrationInfo(Program& program, OwnerWindow& owner, QWidget* parent = nullptr);
 
     // The start-up load: a ".cal" file on the command line, else the default
     // calibration file when "Reload Cal File" is set. Errors go to the caller.
@@ -39,7 +39,7 @@ class TfrmCalibrationInfo : public QDialog {
     void KeepTexts();
 
     Program& p_;
-    TfrmMain& main_;
+    OwnerWindow& owner_;
 };
 
 } // namespace tonmark

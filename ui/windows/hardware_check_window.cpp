@@ -7,7 +7,7 @@
 #include "ui/run/looping_tone.h"
 #include "ui/widgets/circle_shape.h"
 #include "ui/widgets/fit_to_text.h"
-#include "ui/windows/main_window.h"
+#include "ui/windows/owner_window.h"
 
 namespace tonmark {
 
@@ -23,8 +23,8 @@ QLabel* Text(QWidget* parent, const char* text, int x, int y, int w, int h, bool
 
 } // namespace
 
-TfrmCompatibilityTest::TfrmCompatibilityTest(Program& program, TfrmMain& main, QWidget* parent)
-    : QDialog(parent), p_(program), main_(main) {
+TfrmCompatibilityTest::TfrmCompatibilityTest(Program& program, OwnerWindow& owner, QWidget* parent)
+    : QDialog(parent), p_(program), owner_(owner) {
     setWindowTitle(QStringLiteral("Compatibility Test"));
     Text(this,
          "Type values from 0 to - 60 into the yellow box to test the sound output from your "
@@ -250,7 +250,7 @@ void TfrmCompatibilityTest::hideEvent(QHideEvent* e) {
     // No tone outlives its window.
     if (ToneOn())
         ToneOff();
-    main_.setEnabled(true);
+    owner_.Widget().setEnabled(true);
     QDialog::hideEvent(e);
 }
 

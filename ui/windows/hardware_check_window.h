@@ -16,13 +16,13 @@
 
 namespace tonmark {
 
-class TfrmMain;
+class OwnerWindow;
 class CircleShape;
 class LoopingTone;
 
 class TfrmCompatibilityTest : public QDialog {
   public:
-    TfrmCompatibilityTest(Program& program, TfrmMain& main, QWidget* parent = nullptr);
+    TfrmCompatibilityTest(Program& program, OwnerWindow& owner, QWidget* parent = nullptr);
 
     void FormShow();
     void WaveOutSliderChange();
@@ -56,7 +56,7 @@ class TfrmCompatibilityTest : public QDialog {
     void CheckLevel(const SoundStatus& level);
 
     Program& p_;
-    TfrmMain& main_;
+    OwnerWindow& owner_;
     bool levelFailed_ = false;
     LoopingTone* tone_;
 };

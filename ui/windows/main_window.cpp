@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <ctime>
 
+#include "core/audiogram.h"
 #include "core/errors.h"
 #include "core/threshold_run.h"
 #include "storage/file_names.h"
@@ -48,6 +49,24 @@ TfrmMain::TfrmMain(Program& program, HelpViewer* help, QWidget* parent)
     setMinimumSize(726, 600);
     setWindowTitle(QStringLiteral("Tonmark %1").arg(kVersion));
     FormResize();
+    connect(&p_.settingsEvents, &SettingsEvents::Changed, this, [this](SettingsChange change) {
+        switch (change) {
+        case SettingsChange::Display:
+            pbxAudiogramPaint();
+            break;
+        case SettingsChange::ThresholdRule:
+            CalcThreshold(p_.state.Record, p_.settings.FirstUsedEntry());
+            pbxAudiogramPaint();
+            break;
+        case SettingsChange::Colours:
+            ApplyColours();
+            SetChartColour(p_.settings.ChartColour, false);
+            break;
+        case SettingsChange::ChartColourChosen:
+            SetChartColour(p_.settings.ChartColour, true);
+            break;
+        }
+    });
 }
 
 void TfrmMain::BuildFields() {
@@ -295,8 +314,6 @@ void TfrmMain::pbxAudiogramPaint() {
 }
 
 void TfrmMain::ApplyColours() {
-    if (test_)
-        test_->GraphPaint();
     client_->setAutoFillBackground(true);
     client_->setStyleSheet(QString());
     QPalette pal = client_->palette();
@@ -315,8 +332,6 @@ void TfrmMain::ApplyColours() {
 
 void TfrmMain::SetChartColour(uint32_t colour, bool frameToo) {
     p_.settings.ChartColour = colour;
-    if (test_)
-        test_->GraphPaint();
     if (frameToo) {
         frameColoured_ = true;
         grpGraph->setAutoFillBackground(true);

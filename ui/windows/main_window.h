@@ -16,6 +16,7 @@
 #include "storage/audiogram_file.h"
 #include "ui/chart/chart_boxes.h"
 #include "ui/program.h"
+#include "ui/windows/owner_window.h"
 
 namespace tonmark {
 
@@ -29,7 +30,7 @@ class PrinterSetup;
 class HelpViewer;
 class QtRunDriver;
 
-class TfrmMain : public QMainWindow {
+class TfrmMain : public QMainWindow, public OwnerWindow {
     Q_OBJECT
   public:
     TfrmMain(Program& program, HelpViewer* help, QWidget* parent = nullptr);
@@ -57,7 +58,7 @@ class TfrmMain : public QMainWindow {
     // them. Called whenever either may have changed: at the end of the
     // start-up, after every menu command, when a secondary window gives the
     // main window back, and as each menu drops down.
-    void UpdateMenuItems();
+    void UpdateMenuItems() override;
     // The menus' own updates as each drops down.
     void File1Click();
     void Test1Click();
@@ -100,7 +101,10 @@ class TfrmMain : public QMainWindow {
     void RequestClose();
     void OpenAudiogram(const std::string& fileName);
 
-    PersonalData Personal() const;
+    PersonalData Personal() const override;
+    QWidget& Widget() override { return *this; }
+    QString TestDateTimeText() const override { return lblDateTime->text(); }
+    bool CalibrationMenuDisabled() const override { return calibrationMenuDisabled; }
     void SetPersonal(const PersonalData& p);
     DateContext Dates() const;
     void ApplyColours();

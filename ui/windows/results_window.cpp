@@ -10,7 +10,7 @@
 #include "core/setting_values.h"
 #include "ui/messages/error_handler.h"
 #include "ui/widgets/fit_to_text.h"
-#include "ui/windows/main_window.h"
+#include "ui/windows/owner_window.h"
 
 namespace tonmark {
 
@@ -20,9 +20,9 @@ void TableBox::paintEvent(QPaintEvent*) {
         paint(p);
 }
 
-TfrmResults::TfrmResults(Program& program, TfrmMain& main, std::function<void(QWidget&)> print,
+TfrmResults::TfrmResults(Program& program, OwnerWindow& owner, std::function<void(QWidget&)> print,
                          QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint), p_(program), main_(main),
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint), p_(program), owner_(owner),
       print_(std::move(print)) {
     setWindowTitle(QStringLiteral("Results and Statistics"));
     setFixedSize(420, 560);
@@ -80,7 +80,7 @@ TfrmResults::TfrmResults(Program& program, TfrmMain& main, std::function<void(QW
 void TfrmResults::FormActivate() {
     const PatientFile& rec = p_.state.Record;
     CategoryDates dates;
-    const PersonalData personal = main_.Personal();
+    const PersonalData personal = owner_.Personal();
     if (personal.DateOfBirth)
         dates.dateOfBirth = DayNumber(personal.DateOfBirth->year, personal.DateOfBirth->month,
                                       personal.DateOfBirth->day);
@@ -94,7 +94,7 @@ void TfrmResults::FormActivate() {
         dates.testDate = DayNumber(test->year, test->month, test->day);
     subjectCategory_ = tonmark::Category(rec, dates);
 
-    TestDateTimeLabel->setText(main_.lblDateTime->text());
+    TestDateTimeLabel->setText(owner_.TestDateTimeText());
     QString dob;
     if (personal.DateOfBirth)
         dob = QLocale::system().toString(QDate(personal.DateOfBirth->year,
@@ -199,7 +199,7 @@ void TfrmResults::changeEvent(QEvent* e) {
 }
 
 void TfrmResults::hideEvent(QHideEvent* e) {
-    main_.setEnabled(true);
+    owner_.Widget().setEnabled(true);
     QDialog::hideEvent(e);
 }
 

@@ -12,7 +12,7 @@
 
 namespace tonmark {
 
-class TfrmMain;
+class OwnerWindow;
 class PrinterSetup;
 
 // The threshold table's paint box.
@@ -28,7 +28,7 @@ class TableBox : public QWidget {
 class TfrmResults : public QDialog {
   public:
     // print prints this window's picture (the main window owns the printer).
-    TfrmResults(Program& program, TfrmMain& main, std::function<void(QWidget&)> print,
+    TfrmResults(Program& program, OwnerWindow& owner, std::function<void(QWidget&)> print,
                 QWidget* parent = nullptr);
 
     void FormActivate();
@@ -53,7 +53,7 @@ class TfrmResults : public QDialog {
     void SetCategoryText();
 
     Program& p_;
-    TfrmMain& main_;
+    OwnerWindow& owner_;
     std::function<void(QWidget&)> print_;
     int subjectCategory_ = 0;
     double scale_ = 1; // the window's growth for its font

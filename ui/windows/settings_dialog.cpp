@@ -15,7 +15,7 @@
 #include "ui/messages/mixer_messages.h"
 #include "ui/messages/settings_messages.h"
 #include "ui/widgets/field_limits.h"
-#include "ui/windows/main_window.h"
+#include "ui/windows/owner_window.h"
 
 namespace tonmark {
 
@@ -23,10 +23,10 @@ namespace {
 constexpr int kPageContexts[5] = {5, 6, 7, 9, 0};
 }
 
-TfrmSettings::TfrmSettings(Program& program, TfrmMain& main, QWidget* parent)
+TfrmSettings::TfrmSettings(Program& program, OwnerWindow& owner, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                           Qt::WindowStaysOnTopHint),
-      p_(program), main_(main) {
+      p_(program), owner_(owner) {
     setWindowTitle(QStringLiteral("Tonmark Settings"));
     setModal(false);
     SettingsPages = new QTabWidget(this);
@@ -84,14 +84,15 @@ TfrmSettings::TfrmSettings(Program& program, TfrmMain& main, QWidget* parent)
     // Clicked, not toggled: reloading the controls must not recompute.
     connect(Reject1st, &QCheckBox::clicked, this, [this](bool on) {
         p_.settings.RejectFirstReversal = on;
-        CalcThreshold(p_.state.Record, p_.settings.FirstUsedEntry());
-        main_.pbxAudiogramPaint();
+        p_.settingsEvents.Announce(SettingsChange::ThresholdRule);
     });
     for (QCheckBox* b : {ShowReversals, ShowThresholds, MarkSuspicious})
-        connect(b, &QCheckBox::toggled, this, [this] { main_.pbxAudiogramPaint(); });
+        connect(b, &QCheckBox::toggled, this,
+                [this] { p_.settingsEvents.Announce(SettingsChange::Display); });
     // The chart reads the frequency boxes while no audiogram is present.
     for (QCheckBox* box : frequencyBoxes)
-        connect(box, &QCheckBox::toggled, this, [this] { main_.pbxAudiogramPaint(); });
+        connect(box, &QCheckBox::toggled, this,
+                [this] { p_.settingsEvents.Announce(SettingsChange::Display); });
     connect(ColourList, &QComboBox::currentIndexChanged, this, [this](int i) {
         if (i >= 0)
             ShowColourSample(p_.settings.GraphColour(i));
@@ -177,18 +178,16 @@ void TfrmSettings::ReadRegistry() {
     try {
         ReadStoredSettings(*p_.store, p_.settings, lists, *p_.dialogs, [this] {
             SelectHardwarePage();
-            main_.setEnabled(false);
+            owner_.Widget().setEnabled(false);
             show();
         });
     } catch (...) {
         LoadControls();
-        main_.ApplyColours();
-        main_.SetChartColour(p_.settings.ChartColour, false);
+        p_.settingsEvents.Announce(SettingsChange::Colours);
         throw;
     }
     LoadControls();
-    main_.ApplyColours();
-    main_.SetChartColour(p_.settings.ChartColour, false);
+    p_.settingsEvents.Announce(SettingsChange::Colours);
 }
 
 void TfrmSettings::FormCreate() {
@@ -215,7 +214,7 @@ void TfrmSettings::FormCreate() {
         p_.dialogs->ShowMessage(
             "Previously used Sound Device no longer present. Please select new Device!");
         SelectHardwarePage();
-        main_.setEnabled(false);
+        owner_.Widget().setEnabled(false);
         show();
     }
 }
@@ -272,17 +271,14 @@ void TfrmSettings::ChangeClick() {
         return;
     p_.settings.SetGraphColour(index, *chosen);
     ShowColourSample(*chosen);
-    if (index == 3)
-        main_.SetChartColour(*chosen, true);
-    else if (index == 4)
-        main_.ApplyColours();
-    else
-        main_.pbxAudiogramPaint();
+    p_.settingsEvents.Announce(index == 3   ? SettingsChange::ChartColourChosen
+                               : index == 4 ? SettingsChange::Colours
+                                            : SettingsChange::Display);
 }
 
 void TfrmSettings::OKClick() {
     WriteStoredSettings(*p_.store, p_.settings); // a failure keeps the dialog open
-    main_.pbxAudiogramPaint();
+    p_.settingsEvents.Announce(SettingsChange::Display);
     hide();
 }
 
@@ -302,11 +298,10 @@ void TfrmSettings::CancelClick() {
     LoadControls();
     // Thresholds recomputed under a rule that is now taken back follow it.
     if (p_.settings.RejectFirstReversal != rejectFirst)
-        CalcThreshold(p_.state.Record, p_.settings.FirstUsedEntry());
+        p_.settingsEvents.Announce(SettingsChange::ThresholdRule);
     // The stored backgrounds go back to the chart box and the main window,
     // not to the chart's frame.
-    main_.ApplyColours();
-    main_.SetChartColour(p_.settings.ChartColour, false);
+    p_.settingsEvents.Announce(SettingsChange::Colours);
 }
 
 void TfrmSettings::FormActivate() {
@@ -316,7 +311,7 @@ void TfrmSettings::FormActivate() {
 }
 
 void TfrmSettings::ShowDeviceState() {
-    if (main_.calibrationMenuDisabled) {
+    if (owner_.CalibrationMenuDisabled()) {
         for (QComboBox* c : {WaveOutDevice, MixerDevice}) {
             c->setEnabled(false);
             c->setPlaceholderText(QStringLiteral("No Devices present"));
@@ -374,7 +369,7 @@ void TfrmSettings::showEvent(QShowEvent* e) {
 
 void TfrmSettings::hideEvent(QHideEvent* e) {
     tmrJoystickLight->stop();
-    main_.setEnabled(true);
+    owner_.Widget().setEnabled(true);
     QDialog::hideEvent(e);
 }
 

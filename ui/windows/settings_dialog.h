@@ -18,12 +18,12 @@
 
 namespace tonmark {
 
-class TfrmMain;
+class OwnerWindow;
 
 class TfrmSettings : public QDialog {
     Q_OBJECT
   public:
-    TfrmSettings(Program& program, TfrmMain& main, QWidget* parent = nullptr);
+    TfrmSettings(Program& program, OwnerWindow& owner, QWidget* parent = nullptr);
 
     // Start-up work: device lists, the stored settings (with the first-run
     // welcome) and the stored mixer device.
@@ -97,7 +97,7 @@ class TfrmSettings : public QDialog {
     void rdoJoystickClick();
 
     Program& p_;
-    TfrmMain& main_;
+    OwnerWindow& owner_;
     std::vector<std::pair<QCheckBox*, std::function<bool&(Settings&)>>> flags_;
     std::vector<std::pair<QLineEdit*, NumberSetting Settings::*>> texts_;
     int helpContext_ = 5;
