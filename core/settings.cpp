@@ -152,11 +152,55 @@ LaterSetting LaterInteger(std::string name, int32_t Settings::*field, int32_t mi
             [field](Settings& s, const StoredValue& v) { s.*field = std::get<int32_t>(v); }};
 }
 
+LaterSetting LaterFlag(std::string name, bool Settings::*field) {
+    return {std::move(name),
+            T::Flag,
+            0,
+            1,
+            Settings{}.*field,
+            [field](const Settings& s) { return StoredValue(s.*field); },
+            [field](Settings& s, const StoredValue& v) { s.*field = std::get<bool>(v); }};
+}
+
+// A length in seconds kept as whole milliseconds, so that the file holds
+// integers like every other later setting.
+LaterSetting LaterMilliseconds(std::string name, double Settings::*field, int32_t minimum,
+                               int32_t maximum) {
+    const auto ms = [field](const Settings& s) {
+        return static_cast<int32_t>(std::lround(s.*field * 1000.0));
+    };
+    return {
+        std::move(name),
+        T::Integer,
+        minimum,
+        maximum,
+        ms(Settings{}),
+        [ms](const Settings& s) { return StoredValue(ms(s)); },
+        [field](Settings& s, const StoredValue& v) { s.*field = std::get<int32_t>(v) / 1000.0; }};
+}
+
 std::vector<LaterSetting> MakeLaterTable() {
     std::vector<LaterSetting> t;
     // Ten years at most; 0 never asks for a new calibration.
     t.push_back(LaterInteger("Calibration Age Limit (days)", &Settings::CalibrationAgeLimitDays, 0,
                              3650, kCalibrationAgeLimitDaysDefault));
+    // 0 = the staircase, 1 = the ascending method (TestProcedure's order).
+    t.push_back({"Test Procedure", T::Integer, 0, 1, int32_t{0},
+                 [](const Settings& s) { return StoredValue(static_cast<int32_t>(s.Procedure)); },
+                 [](Settings& s, const StoredValue& v) {
+                     s.Procedure = static_cast<TestProcedure>(std::get<int32_t>(v));
+                 }});
+    t.push_back(LaterInteger("Ascending Start Level (dB HL)", &Settings::AscendingStartLevel, -10,
+                             100, Settings{}.AscendingStartLevel));
+    t.push_back(LaterInteger("Ascending Max. Presentations", &Settings::AscendingMaxPresentations,
+                             5, 200, Settings{}.AscendingMaxPresentations));
+    t.push_back(LaterFlag("Random Intervals", &Settings::RandomIntervals));
+    t.push_back(LaterMilliseconds("Random Pause Min (ms)", &Settings::RandomPauseMin, 100, 30000));
+    t.push_back(LaterMilliseconds("Random Pause Max (ms)", &Settings::RandomPauseMax, 100, 30000));
+    t.push_back(LaterFlag("Catch Trials", &Settings::CatchTrials));
+    t.push_back(LaterInteger("Catch Trial One In", &Settings::CatchTrialOneIn, 2, 100,
+                             Settings{}.CatchTrialOneIn));
+    t.push_back(LaterFlag("Channel Check Before Test", &Settings::ChannelCheckBeforeTest));
     return t;
 }
 

@@ -108,8 +108,8 @@ class Settings {
     uint32_t MainWindowColour = kButtonFace;
 
     // How thresholds are measured, with the pulses, calibration and windows
-    // of the staircase. Not stored yet: each starts at its default, and the
-    // defaults keep the staircase exactly as it always ran.
+    // of the staircase. The defaults keep the staircase exactly as it always
+    // ran.
     TestProcedure Procedure = TestProcedure::Staircase;
     // Ascending method: the level of the familiarisation's and of every
     // frequency's first tone, and the presentations allowed per ear and
@@ -125,6 +125,8 @@ class Settings {
     // average; a press during one is a false alarm and moves no level.
     bool CatchTrials = false;
     int32_t CatchTrialOneIn = 8;
+    // A short tone in the left ear, then in the right, before every test.
+    bool ChannelCheckBeforeTest = false;
 
     // Hidden, always set and never stored.
     bool DisableScreenSaverDuringTest = true;

@@ -16,7 +16,7 @@ source "$here/../../scripts/run.sh"
 settings_step "$build/tonmark-tool"
 file=$XDG_CONFIG_HOME/Velbrook/Tonmark.json
 [ -f "$file" ] || fail "no settings file after the step"
-[ "$(jq length "$file")" = 49 ] || fail "not the 47 settings, the later one and FirstRun: $(cat "$file")"
+[ "$(jq length "$file")" = 58 ] || fail "not the 47 settings, the 10 later ones and FirstRun: $(cat "$file")"
 [ "$(jq '."Calibration Age Limit (days)"' "$file")" = 365 ] || fail "calibration age limit not 365"
 [ "$(jq '.FirstRun' "$file")" = 1 ] || fail "FirstRun is not 1"
 [ "$(jq -r '."Min. Reversals"' "$file")" = 6 ] || fail "Min. Reversals is not the default"

@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "core/atomic_file.h"
 #include "core/settings.h"
@@ -230,6 +231,58 @@ TEST_F(LaterSettingsStore, WrittenValuesReadBack) {
         for (const LaterSetting& row : LaterSettings())
             EXPECT_EQ(row.get(in), row.get(out)) << row.name;
     }
+}
+
+// The procedure and its options as the settings dialog leaves them: the file
+// holds whole numbers (the procedure's index, the pauses in milliseconds) and
+// a second program reads the same choices back.
+TEST_F(LaterSettingsStore, ProcedureAndItsOptionsAreStoredAndReadBack) {
+    Put(OldFile());
+    Settings out;
+    ASSERT_EQ(Read(out), SettingsRead::AllRead);
+    out.Procedure = TestProcedure::Ascending;
+    out.AscendingStartLevel = 30;
+    out.AscendingMaxPresentations = 40;
+    out.RandomIntervals = true;
+    out.RandomPauseMin = 1.5;
+    out.RandomPauseMax = 2.25;
+    out.CatchTrials = true;
+    out.CatchTrialOneIn = 5;
+    out.ChannelCheckBeforeTest = true;
+    ASSERT_TRUE(store.WriteRegistry(out).Done());
+    QJsonObject expected = OldFile();
+    for (const auto& [name, value] : {std::pair<const char*, int>{"Test Procedure", 1},
+                                      {"Ascending Start Level (dB HL)", 30},
+                                      {"Ascending Max. Presentations", 40},
+                                      {"Random Intervals", 1},
+                                      {"Random Pause Min (ms)", 1500},
+                                      {"Random Pause Max (ms)", 2250},
+                                      {"Catch Trials", 1},
+                                      {"Catch Trial One In", 5},
+                                      {"Channel Check Before Test", 1}})
+        expected[name] = value;
+    EXPECT_EQ(Parse(Bytes()), expected);
+
+    Settings in;
+    EXPECT_EQ(SettingsStore(path).ReadRegistry(in, DeviceListSizes{3, 2}), SettingsRead::AllRead);
+    EXPECT_EQ(in.Procedure, TestProcedure::Ascending);
+    EXPECT_EQ(in.AscendingStartLevel, 30);
+    EXPECT_EQ(in.AscendingMaxPresentations, 40);
+    EXPECT_TRUE(in.RandomIntervals);
+    EXPECT_DOUBLE_EQ(in.RandomPauseMin, 1.5);
+    EXPECT_DOUBLE_EQ(in.RandomPauseMax, 2.25);
+    EXPECT_TRUE(in.CatchTrials);
+    EXPECT_EQ(in.CatchTrialOneIn, 5);
+    EXPECT_TRUE(in.ChannelCheckBeforeTest);
+
+    // A procedure this program does not know is damage, not a third method.
+    expected["Test Procedure"] = 2;
+    Put(expected);
+    Settings unknown;
+    EXPECT_EQ(SettingsStore(path).ReadRegistry(unknown, DeviceListSizes{3, 2}),
+              SettingsRead::DefaultsUsed);
+    EXPECT_EQ(unknown.Procedure, TestProcedure::Staircase);
+    EXPECT_DOUBLE_EQ(unknown.RandomPauseMax, 2.25);
 }
 
 // A save merges: an old file saved unchanged stays byte for byte, a changed

@@ -350,6 +350,15 @@ QJsonObject InstalledValues() {
                   {"Print Cal File", 0},
                   {"Cal Filename", "No file chosen"},
                   {"Calibration Age Limit (days)", 365},
+                  {"Test Procedure", 0},
+                  {"Ascending Start Level (dB HL)", 40},
+                  {"Ascending Max. Presentations", 30},
+                  {"Random Intervals", 0},
+                  {"Random Pause Min (ms)", 1000},
+                  {"Random Pause Max (ms)", 3000},
+                  {"Catch Trials", 0},
+                  {"Catch Trial One In", 8},
+                  {"Channel Check Before Test", 0},
                   {"FirstRun", 1}};
     return o;
 }
@@ -361,7 +370,7 @@ TEST_F(Store, InstallationStoreReadsAsTheDefaultsAndWelcomes) {
     EXPECT_TRUE(created);
     path = installed;
     EXPECT_EQ(Stored(), InstalledValues());
-    EXPECT_EQ(Stored().size(), 47 + 1 + 1) << "the 47, the later setting and FirstRun";
+    EXPECT_EQ(Stored().size(), 47 + 10 + 1) << "the 47, the later settings and FirstRun";
 
     SettingsStore store(path);
     Settings read;
