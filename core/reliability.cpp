@@ -1,6 +1,7 @@
 #include "core/reliability.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace tonmark {
@@ -56,6 +57,21 @@ std::string GradeName(ReliabilityGrade grade) {
         break;
     }
     return "Not graded";
+}
+
+std::string ReliabilityText(const PatientFile& record, const CatchTally& tally) {
+    std::string text = "Reliability: " + GradeName(GradeReliability(record, tally));
+    std::string alarms;
+    for (int ear = 0; ear < kEars; ++ear) {
+        const auto rate = FalseAlarmRate(tally, ear);
+        if (!rate)
+            continue;
+        alarms += std::string(alarms.empty() ? "" : ", ") + (ear == 0 ? "left " : "right ") +
+                  std::to_string(std::lround(*rate * 100)) + " %";
+    }
+    if (!alarms.empty())
+        text += "; false alarms: " + alarms;
+    return text;
 }
 
 } // namespace tonmark

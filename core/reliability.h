@@ -35,4 +35,8 @@ ReliabilityGrade GradeReliability(const PatientFile& record, const CatchTally& t
 // "Good", "Fair", "Poor" or "Not graded".
 std::string GradeName(ReliabilityGrade grade);
 
+// "Reliability: Fair", and with catch trials their false alarms per ear:
+// "Reliability: Fair; false alarms: left 13 %, right 0 %" (rounded).
+std::string ReliabilityText(const PatientFile& record, const CatchTally& tally);
+
 } // namespace tonmark

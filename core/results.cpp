@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "core/ascending_search.h"
 #include "core/rounding.h"
 
 namespace tonmark {
@@ -57,6 +58,10 @@ int Category(const PatientFile& rec, const CategoryDates& dates) {
 }
 
 bool SlotNeedsRetest(const PatientFile& rec, int ear, int slot, int minReversals) {
+    // The ascending method's count is its answers at the threshold, which are
+    // no reversals, and its spread is 0 by construction.
+    if (IsAscendingResult(rec, ear, slot))
+        return false;
     const int32_t count = rec.Count(ear, slot);
     return count > 0 && (rec.Spread(ear, slot) > kRetestSpread || count < minReversals);
 }

@@ -2,6 +2,9 @@
 
 #include "core/results.h"
 
+#include "core/ascending_search.h"
+#include "core/reliability.h"
+
 namespace tonmark {
 namespace {
 
@@ -86,6 +89,49 @@ TEST(ResultsTexts, AccuracyFollowsMinReversalsAndTheSpread) {
     rec.Spread(1, 9) = 10;
     EXPECT_EQ(AccuracyText(rec, freqs, 4),
               "All results are within the variation limits for accuracy");
+}
+
+// An ascending result counts its answers at the threshold (two or three), far
+// below any "Min. Reversals": it must not be sent to a retest for that, while
+// a staircase row of as few entries still is.
+TEST(ResultsTexts, AscendingResultIsNotFlaggedForItsCount) {
+    PatientFile rec;
+    ClearAudiogram(rec);
+    const SlotFrequencyTable freqs = InitialSlotFrequency();
+    AscendingSearch search(40, 30);
+    while (search.state() == AscendingSearch::State::Searching)
+        search.Answer(search.Level() >= 30);
+    ASSERT_EQ(search.state(), AscendingSearch::State::Found);
+    StoreAscendingResult(rec, 0, 5, search);
+    ASSERT_LT(rec.Count(0, 5), 6);
+    EXPECT_FALSE(SlotNeedsRetest(rec, 0, 5, 6));
+    EXPECT_EQ(AccuracyText(rec, freqs, 6),
+              "All results are within the variation limits for accuracy");
+    rec.Count(1, 5) = rec.Count(0, 5);
+    EXPECT_EQ(AccuracyText(rec, freqs, 6), "Retest recommended for: 1000Hz (R); ");
+}
+
+TEST(ResultsTexts, ReliabilityNamesTheGradeAndTheFalseAlarmsPerEar) {
+    const struct {
+        int32_t first, repeat; // left 1000 Hz and its repeat
+        CatchTally tally;
+        const char* expected;
+    } cases[] = {
+        {20, NotMeasured, {}, "Reliability: Not graded"},
+        {20, 25, {}, "Reliability: Good"},
+        {20, 32, {}, "Reliability: Poor"},
+        {20, 20, {{8, 7}, {1, 0}}, "Reliability: Fair; false alarms: left 13 %, right 0 %"},
+        {20, NotMeasured, {{8, 0}, {3, 0}}, "Reliability: Poor; false alarms: left 38 %"},
+        {20, 20, {{0, 10}, {0, 1}}, "Reliability: Good; false alarms: right 10 %"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
+        PatientFile rec;
+        ClearAudiogram(rec);
+        rec.Threshold[0][4] = c.first;
+        rec.Threshold[0][11] = c.repeat;
+        EXPECT_EQ(ReliabilityText(rec, c.tally), c.expected);
+    }
 }
 
 TEST(ResultsTexts, RepeatDifferenceWithItsSign) {
