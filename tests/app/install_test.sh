@@ -39,7 +39,11 @@ for _ in $(seq 300); do # at most 30 s
     sleep 0.1
 done
 [ -e "$file" ] || { echo "the installed program made no settings file" >&2; cat "$prefix/tonmark.log" >&2; exit 1; }
-[ "$(jq length "$file")" = 48 ] || { echo "not a complete settings file: $(cat "$file")" >&2; exit 1; }
+# Complete: the same values as an installer's store from the installed tool.
+"$prefix/bin/tonmark-tool" install-settings "$prefix/installer.json" >/dev/null
+[ "$(jq -S . "$file")" = "$(jq -S . "$prefix/installer.json")" ] ||
+    { echo "not a complete settings file: $(cat "$file")" >&2; exit 1; }
+[ "$(jq length "$file")" -gt 47 ] || { echo "fewer values than the 47: $(cat "$file")" >&2; exit 1; }
 [ "$(jq '.FirstRun' "$file")" = 1 ] || { echo "FirstRun is not 1" >&2; exit 1; }
 kill -TERM "$pid"
 for _ in $(seq 100); do
