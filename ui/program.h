@@ -70,6 +70,9 @@ struct Program {
     std::string newCalibrationDate, newCalibrationTime;
     bool newCalibrationPending = false;
     std::string commandLineText;
+    // How the pending calibration was made, proposed as its comment; empty
+    // for a calibration by ear.
+    std::string newCalibrationComment;
     // Where the file dialogs open: the working folder at start, then the one
     // picked on the settings' File Handling page. Kept here rather than as
     // the process's working folder, so that nothing else moves with it.

@@ -78,10 +78,12 @@ void TfrmCalibrationInfo::FormActivate() {
     if (fresh) {
         if (p_.outputLevels)
             Soundcard->setText(Q(p_.outputLevels->DeviceName()));
-        Comment->setText(QStringLiteral("Calibration by Ear"));
+        Comment->setText(p_.newCalibrationComment.empty() ? QStringLiteral("Calibration by Ear")
+                                                          : Q(p_.newCalibrationComment));
         DateStamp->setText(
             Q("Calibration finished on " + p_.newCalibrationDate + " at " + p_.newCalibrationTime));
     } else {
+        p_.newCalibrationComment.clear(); // no measurement is pending any more
         DateStamp->setText(
             Q("Calibration finished on " + info.CalibrationDate + " at " + info.CalibrationTime));
     }
@@ -124,6 +126,7 @@ void TfrmCalibrationInfo::CancelClick() {
     if (p_.newCalibrationPending) {
         KeepTexts();
         p_.newCalibrationPending = false;
+        p_.newCalibrationComment.clear();
     }
     hide();
 }
@@ -139,6 +142,7 @@ void TfrmCalibrationInfo::closeEvent(QCloseEvent* e) {
     if (p_.newCalibrationPending) {
         KeepTexts();
         p_.newCalibrationPending = false;
+        p_.newCalibrationComment.clear();
     }
     e->accept();
 }

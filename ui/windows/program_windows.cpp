@@ -4,6 +4,30 @@
 
 namespace tonmark {
 
+namespace {
+
+// Calibration > Calibration by Measurement... and Check Levels, after the
+// calibration by ear's items; a check needs a calibration in use.
+void AddMeasurementItems(TfrmMain& m, TfrmMeasuredCal& window, Program& program) {
+    const auto open = [&window](TfrmMeasuredCal::Mode mode) {
+        window.WindowMode = mode;
+        window.show();
+        window.raise();
+        window.activateWindow();
+    };
+    QAction* measure =
+        m.mnuCalibration->addAction(QStringLiteral("Calibration by &Measurement..."));
+    QObject::connect(measure, &QAction::triggered, &window,
+                     [open] { open(TfrmMeasuredCal::Mode::Measure); });
+    QAction* check = m.mnuCalibration->addAction(QStringLiteral("Check &Levels"));
+    QObject::connect(check, &QAction::triggered, &window,
+                     [open] { open(TfrmMeasuredCal::Mode::Check); });
+    QObject::connect(m.mnuCalibration, &QMenu::aboutToShow, &window,
+                     [check, &program] { check->setEnabled(program.state.CalibrationLoaded); });
+}
+
+} // namespace
+
 ProgramWindows::ProgramWindows(Program& program, HelpViewer* help,
                                const std::vector<std::string>& args,
                                const std::function<void(TfrmMain&)>& mainCreated) {
@@ -36,6 +60,8 @@ ProgramWindows::ProgramWindows(Program& program, HelpViewer* help,
     m.SetResultsWindow(results.get());
     bioCal = std::make_unique<TfrmBioCal>(program, m, [&m] { m.ShowNewCalibration(); });
     m.SetCalibrationByEar(bioCal.get());
+    measuredCal = std::make_unique<TfrmMeasuredCal>(program, m, [&m] { m.ShowNewCalibration(); });
+    AddMeasurementItems(m, *measuredCal, program);
     compatibility = std::make_unique<TfrmCompatibilityTest>(program, m);
     m.SetCompatibilityTest(compatibility.get());
     printerSetup = std::make_unique<QtPrinterSetup>();

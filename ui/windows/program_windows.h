@@ -24,6 +24,7 @@
 #include "ui/run/run_window.h"
 #include "ui/windows/about_box.h"
 #include "ui/windows/calibration_by_ear.h"
+#include "ui/windows/calibration_by_measurement.h"
 #include "ui/windows/calibration_info.h"
 #include "ui/windows/hardware_check_window.h"
 #include "ui/windows/main_window.h"
@@ -50,6 +51,7 @@ class ProgramWindows {
     std::unique_ptr<TfrmCalibrationInfo> calibrationInfo;
     std::unique_ptr<TfrmResults> results;
     std::unique_ptr<TfrmBioCal> bioCal;
+    std::unique_ptr<TfrmMeasuredCal> measuredCal;
     std::unique_ptr<TfrmCompatibilityTest> compatibility;
     std::unique_ptr<QtPrinterSetup> printerSetup;
 };
