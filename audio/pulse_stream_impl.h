@@ -55,6 +55,23 @@ struct PulseStreamOutput::Impl {
 
     void Notify() { changed.notify_all(); }
 
+    // The pulse wake (WaveOutput::SetPulseWake), under its own lock: taken
+    // last, after the main loop's lock and never together with m, so that a
+    // waiter on m is never held up by the program's notice.
+    std::mutex wakeM;
+    WaveOutput::PulseWake wake;
+    void Wake(SteadyClock::time_point heardAt) {
+        std::lock_guard g(wakeM);
+        if (wake)
+            wake(heardAt);
+    }
+    // The news a state change brings to a waiter on the pulse: a pulse
+    // playing on a context or stream that failed. With m held.
+    bool PulseLost() const {
+        return pulsePending && !doneKnown &&
+               (!PA_CONTEXT_IS_GOOD(contextState) || !PA_STREAM_IS_GOOD(streamState));
+    }
+
     // The program's stream volume as the server takes it (pulse_stream_volume.cpp).
     static pa_cvolume CVolumeOf(const OwnStreamVolume::Levels& levels);
     static void VolumeCb(pa_context*, int success, void* u);
@@ -130,16 +147,28 @@ struct PulseStreamOutput::Impl {
 
     static void ContextStateCb(pa_context* c, void* u) {
         auto* self = static_cast<Impl*>(u);
-        std::lock_guard g(self->m);
-        self->contextState = pa_context_get_state(c);
-        self->Notify();
+        bool lost;
+        {
+            std::lock_guard g(self->m);
+            self->contextState = pa_context_get_state(c);
+            lost = self->PulseLost();
+            self->Notify();
+        }
+        if (lost)
+            self->Wake(SteadyClock::now());
     }
 
     static void StreamStateCb(pa_stream* s, void* u) {
         auto* self = static_cast<Impl*>(u);
-        std::lock_guard g(self->m);
-        self->streamState = pa_stream_get_state(s);
-        self->Notify();
+        bool lost;
+        {
+            std::lock_guard g(self->m);
+            self->streamState = pa_stream_get_state(s);
+            lost = self->PulseLost();
+            self->Notify();
+        }
+        if (lost)
+            self->Wake(SteadyClock::now());
     }
 
     static void WriteCb(pa_stream*, size_t, void* u) { static_cast<Impl*>(u)->WriteMore(); }
@@ -181,24 +210,33 @@ struct PulseStreamOutput::Impl {
         auto* self = static_cast<Impl*>(u);
         const pa_timing_info* ti = success ? pa_stream_get_timing_info(s) : nullptr;
         const auto now = SteadyClock::now();
-        std::lock_guard g(self->m);
-        self->queryOutstanding = false;
-        self->lastAnswer = now;
-        if (ti) {
-            if (ti->read_index != self->lastReadIndex) {
-                self->lastReadIndex = ti->read_index;
-                self->lastProgress = now;
+        bool heard = false;
+        SteadyClock::time_point heardAt;
+        {
+            std::lock_guard g(self->m);
+            self->queryOutstanding = false;
+            self->lastAnswer = now;
+            if (ti) {
+                if (ti->read_index != self->lastReadIndex) {
+                    self->lastReadIndex = ti->read_index;
+                    self->lastProgress = now;
+                }
+                self->sinkLatency = static_cast<double>(ti->sink_usec) / 1e6;
+                if (self->rendered && !self->doneKnown) {
+                    self->doneKnown = heard = true;
+                    self->doneAt = now + std::chrono::microseconds(ti->sink_usec);
+                }
+            } else if (self->rendered && !self->doneKnown) {
+                self->doneKnown = heard = true;
+                self->doneAt = now + kSinkLatency;
             }
-            self->sinkLatency = static_cast<double>(ti->sink_usec) / 1e6;
-            if (self->rendered && !self->doneKnown) {
-                self->doneKnown = true;
-                self->doneAt = now + std::chrono::microseconds(ti->sink_usec);
-            }
-        } else if (self->rendered && !self->doneKnown) {
-            self->doneKnown = true;
-            self->doneAt = now + kSinkLatency;
+            heardAt = self->doneAt;
+            self->Notify();
         }
-        self->Notify();
+        // The waiter learns the moment the pulse is heard in advance: the
+        // sink's latency is its own time to get there.
+        if (heard)
+            self->Wake(heardAt);
     }
 
     static void SplitTimerCb(pa_mainloop_api* api, pa_time_event* e, const struct timeval*,

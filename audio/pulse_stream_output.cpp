@@ -246,11 +246,21 @@ void PulseStreamOutput::PlayPulseBuffer(std::string_view buffer) {
                               Impl::SplitTimerCb, &d);
     }
     if (d.data.empty()) {
-        std::lock_guard g(d.m);
-        d.rendered = d.doneKnown = true;
-        d.doneAt = SteadyClock::now();
+        const auto now = SteadyClock::now();
+        {
+            std::lock_guard g(d.m);
+            d.rendered = d.doneKnown = true;
+            d.doneAt = now;
+        }
+        d.Wake(now);
     }
     pa_threaded_mainloop_unlock(d.loop);
+}
+
+bool PulseStreamOutput::SetPulseWake(PulseWake wake) {
+    std::lock_guard g(impl_->wakeM);
+    impl_->wake = std::move(wake);
+    return true;
 }
 
 void PulseStreamOutput::Check() {

@@ -26,9 +26,9 @@
 // is open is put on it at once, and the change waits for the server's answer.
 //
 // Threading: as WaveOutput. libpulse's own thread (a threaded main loop) runs
-// the callbacks, which copy frames, record what the server reported and wake
-// the waiting user-interface thread; nothing else. No call waits longer than
-// kConnectLimit for the server.
+// the callbacks, which copy frames, record what the server reported, wake
+// the waiting user-interface thread and send the pulse wake; nothing else.
+// No call waits longer than kConnectLimit for the server.
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -79,6 +79,10 @@ class PulseStreamOutput final : public WaveOutput, private OwnStreamVolume::Stre
     void PlayPulseBuffer(std::string_view buffer) override;
     bool IsPulseDone() override;
     bool WaitPulseDone(int timeoutMs) override;
+    // News on libpulse's thread: the moment of hearing as soon as the server
+    // has reported the last frame played and the sink's latency, and a
+    // context or stream that failed under a pulse.
+    bool SetPulseWake(PulseWake wake) override;
     void ClosePulseOutput() override;
     bool PreparePlay(int device, std::string_view buffer, int loops) override;
     void StartPlay() override;

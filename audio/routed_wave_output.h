@@ -27,6 +27,12 @@ class RoutedWaveOutput final : public WaveOutput {
     void PlayPulseBuffer(std::string_view buffer) override { active_->PlayPulseBuffer(buffer); }
     bool IsPulseDone() override { return active_->IsPulseDone(); }
     bool WaitPulseDone(int timeoutMs) override { return active_->WaitPulseDone(timeoutMs); }
+    // Installed on both back ends; the answer is that of the one opened last.
+    bool SetPulseWake(PulseWake wake) override {
+        const bool server = server_.SetPulseWake(wake);
+        const bool portAudio = portAudio_.SetPulseWake(std::move(wake));
+        return OnServerStream() ? server : portAudio;
+    }
     void ClosePulseOutput() override { active_->ClosePulseOutput(); }
     bool PreparePlay(int device, std::string_view buffer, int loops) override {
         return Choose(device).PreparePlay(device, buffer, loops);

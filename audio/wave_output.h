@@ -5,12 +5,15 @@
 //
 // Threading: every method is called on the user-interface thread. An
 // implementation may run its own audio thread, which only copies from the
-// buffer it was handed and sets flags; it never calls back into the program.
+// buffer it was handed and sets flags; the one call it makes into the program
+// is the pulse wake (SetPulseWake), which only posts a notice.
 //
 // Ownership: the buffer handed to PlayPulseBuffer or PreparePlay belongs to
 // the caller and must stay alive and unchanged until IsPulseDone returned true,
 // or ClosePulseOutput / FinishPlay returned.
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,6 +57,27 @@ class WaveOutput {
     // sleeping out the timeout, so a waiter that polls the response button
     // every 50 ms does not add up to 50 ms to every pulse period.
     virtual bool WaitPulseDone(int timeoutMs) = 0;
+
+    // News of the pulse handed over last, for a caller that waits from an
+    // event loop instead of blocking in WaitPulseDone: `heardAt` is when
+    // IsPulseDone turns true (by the same rule: the last frame played and the
+    // sink's latency passed), sent as soon as the output knows it, before
+    // that moment; or the present moment when the device failed meanwhile.
+    // Called on the output's own audio thread, or on the caller's thread
+    // inside PlayPulseBuffer; it must only post a notice and return at once,
+    // and never call this output. News of an earlier pulse can arrive after
+    // a new one was handed over (its heardAt is then before the handover).
+    using PulseWake = std::function<void(std::chrono::steady_clock::time_point heardAt)>;
+    // Installs wake (null: none). Once it returns, the wake set before is no
+    // longer running and never called again. Returns false when this output
+    // (as last opened) sends no news: the caller then has to look at
+    // IsPulseDone often near a pulse's end. Failures found only by looking
+    // (a stalled or frozen device) still need IsPulseDone to be called now
+    // and then.
+    virtual bool SetPulseWake(PulseWake wake) {
+        (void)wake;
+        return false;
+    }
     // Releases the header, stops and closes the device. Safe when not open.
     virtual void ClosePulseOutput() = 0;
 

@@ -11,6 +11,7 @@
 #include <QWindow>
 #include <cstring>
 
+#include "core/ascending_search.h"
 #include "core/errors.h"
 #include "core/run_commands.h"
 #include "support/run_end.h"
@@ -314,6 +315,45 @@ TEST_F(TestWindow, NewTestThroughTheWindowsMatchesTheSimulatedRun) {
     EXPECT_TRUE(SameMeasurements(state.Record, program.state.Record));
     EXPECT_NEAR(program.state.Record.Threshold[0][4], 20, 5); // left, 1000 Hz
     EXPECT_NEAR(program.state.Record.Threshold[1][4], 5, 5);  // right, 1000 Hz
+}
+
+// The method and the catch trials chosen on the Test page, confirmed with
+// OK, are what the next New Test through the windows runs.
+TEST_F(TestWindow, TheMethodChosenInTheSettingsDialogIsTheOneThatRuns) {
+    settings->show();
+    QApplication::processEvents();
+    settings->SettingsPages->setCurrentWidget(settings->TestProcedure);
+    ASSERT_EQ(settings->cboProcedure->itemText(0), "Adaptive staircase (default)");
+    EXPECT_FALSE(settings->spnAscendingStart->isEnabled());
+    settings->cboProcedure->setCurrentIndex(1);
+    EXPECT_TRUE(settings->spnAscendingStart->isEnabled());
+    settings->spnAscendingStart->setValue(30);
+    EXPECT_FALSE(settings->spnCatchOneIn->isEnabled());
+    settings->chkCatchTrials->click();
+    settings->spnCatchOneIn->setValue(3);
+    settings->OK->click();
+    ASSERT_FALSE(settings->isVisible());
+
+    // Hears 20 dB HL and up in both ears (a catch trial at such a level is
+    // answered too: a false alarm, which this test does not count).
+    int wait = 0;
+    waveOutput->waitHook = [&] {
+        if (++wait % 2 == 0) {
+            Key(test.get(), QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
+            return true;
+        }
+        if (program.state.Run.TestLevel + 70 >= 20)
+            Key(test.get(), QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
+        return false;
+    };
+    main->NewTest1Click();
+    EXPECT_TRUE(RunEnds(*main));
+    EXPECT_TRUE(program.state.AudiogramValid);
+    for (int ear = 0; ear < 2; ++ear) {
+        SCOPED_TRACE(ear);
+        EXPECT_TRUE(IsAscendingResult(program.state.Record, ear, 5));
+        EXPECT_GT(program.state.Catch.trials[static_cast<size_t>(ear)], 0);
+    }
 }
 
 TEST_F(TestWindow, StoppedAndFailedRunsLeaveTheProgramUsable) {

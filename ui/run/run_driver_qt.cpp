@@ -1,6 +1,7 @@
 #include "ui/run/run_driver_qt.h"
 
 #include <algorithm>
+#include <random>
 
 #include "core/errors.h"
 
@@ -42,7 +43,23 @@ QtRunDriver::QtRunDriver(Program& program, QWidget& mainWindow, TfrmTest& testWi
     connect(&timer_, &QTimer::timeout, this, [this] { Tick(); });
 }
 
-QtRunDriver::~QtRunDriver() = default;
+QtRunDriver::~QtRunDriver() {
+    WatchOutput(false);
+}
+
+void QtRunDriver::WatchOutput(bool on) {
+    if (!on) {
+        services_.SetPulseWake(nullptr);
+        outputWakes_ = false;
+        return;
+    }
+    // On the output's audio thread: only a queued call, dropped if this
+    // object is gone by then.
+    outputWakes_ = services_.SetPulseWake([this](std::chrono::steady_clock::time_point heardAt) {
+        QMetaObject::invokeMethod(
+            this, [this, heardAt] { PulseNews(heardAt); }, Qt::QueuedConnection);
+    });
+}
 
 void QtRunDriver::Start(TestCommand command, OnceValueStore& once,
                         std::function<void(std::exception_ptr)> ended) {
@@ -65,8 +82,10 @@ void QtRunDriver::Start(TestCommand command, OnceValueStore& once,
 
 void QtRunDriver::StartRun(const RunRequest& request) {
     // The calibration as it is when the run starts; the run keeps its own.
+    // A fresh seed per run: random pauses and catch trials must not repeat
+    // from one test to the next.
     run_ = std::make_unique<ThresholdRun>(p_.state, p_.settings, request.plan, request.autoRetest,
-                                          CorrectionsOf(p_.calibration));
+                                          CorrectionsOf(p_.calibration), std::random_device{}());
     const RunStep* step = nullptr;
     try {
         step = &run_->Start();
@@ -98,6 +117,7 @@ StepAnswer QtRunDriver::CarryOut(const RunStep& step) {
             break;
         case RunStepKind::ShowWindow:
             services_.ShowTestWindow();
+            WatchOutput(true);
             break;
         case RunStepKind::SetCaption:
             services_.SetTestCaption(step.text);
@@ -112,6 +132,8 @@ StepAnswer QtRunDriver::CarryOut(const RunStep& step) {
             services_.PlayPulse(step.pulse);
             sinceHandover_.start();
             periodMs_ = 1000 * (step.pulse.beepTime + step.pulse.pauseTime);
+            heardAt_.reset();
+            handedAt_ = std::chrono::steady_clock::now();
             break;
         case RunStepKind::DrawTrace:
             services_.DrawTraceSegment(step.n);
@@ -126,6 +148,7 @@ StepAnswer QtRunDriver::CarryOut(const RunStep& step) {
             services_.CloseTestOutput();
             break;
         case RunStepKind::EndRun:
+            WatchOutput(false);
             services_.EndTestRun();
             break;
         case RunStepKind::WaitForRelease:
@@ -233,8 +256,45 @@ void QtRunDriver::PulseTick() {
         outcome_.heard = services_.PollResponseButton() || outcome_.heard;
         sincePoll_.start();
     }
-    const double left = periodMs_ - static_cast<double>(sinceHandover_.elapsed());
-    WaitFor(Wait::Pulse, NextLook(left));
+    ArmPulseLook();
+}
+
+void QtRunDriver::ArmPulseLook() {
+    if (!outputWakes_) {
+        const double left = periodMs_ - static_cast<double>(sinceHandover_.elapsed());
+        WaitFor(Wait::Pulse, NextLook(left));
+        return;
+    }
+    // The next poll of the button, or the moment the pulse is heard if that
+    // comes first; the timer's whole milliseconds rounded up, so that the
+    // look never comes before it.
+    int ms = std::max<int>(0, QtTestRunServices::kPollMs - static_cast<int>(sincePoll_.elapsed()));
+    if (heardAt_) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+            *heardAt_ - std::chrono::steady_clock::now());
+        // Past it and still not done: the output's clock and ours differ
+        // by a hair; look again shortly.
+        const int toHeard = left.count() > 0 ? static_cast<int>(left.count()) : 2;
+        ms = std::min(ms, toHeard);
+    }
+    WaitFor(Wait::Pulse, ms);
+}
+
+void QtRunDriver::PulseNews(std::chrono::steady_clock::time_point heardAt) {
+    // News of an earlier pulse, come in after this one was handed over.
+    if (heardAt < handedAt_)
+        return;
+    heardAt_ = heardAt;
+    if (waiting_ != Wait::Pulse)
+        return;
+    // News that come in late (the event loop was busy, or the machine) are
+    // acted on at once; only a moment still ahead is waited for.
+    if (heardAt <= std::chrono::steady_clock::now()) {
+        timer_.stop();
+        Tick();
+        return;
+    }
+    ArmPulseLook();
 }
 
 void QtRunDriver::EndRun(std::exception_ptr error) {
@@ -260,6 +320,7 @@ void QtRunDriver::End(std::exception_ptr error) {
     timer_.stop();
     waiting_ = Wait::None;
     running_ = false;
+    WatchOutput(false);
     command_.reset();
     if (auto ended = std::exchange(ended_, nullptr))
         ended(error);

@@ -7,13 +7,25 @@
 // inside a step. The modal boxes the run asks for (its prompts and end
 // messages) are the program's Dialogs.
 //
-// Threading: user-interface thread only.
+// A pulse's end: an output that sends news (WaveOutput::SetPulseWake) tells
+// the driver when the pulse will be heard to its end, and a precise timer
+// takes the next step at that moment, so the event loop is woken once per
+// pulse end and never late by a poll. The button's poll interval goes on
+// meanwhile, and each look also asks the output about failures it only
+// finds by looking. An output without news is looked at often near the
+// pulse's nominal end instead.
+//
+// Threading: user-interface thread only, but for the pulse wake it installs
+// on the output while the test output is open: that runs on the output's
+// audio thread and only posts a queued call to this object.
 // Ownership: the driver refers to the Program and both windows, which must
-// outlive it; destroying it ends its timers (a run still going is dropped
-// where it stands, as at the end of the program).
+// outlive it; destroying it removes its wake from the output (news posted
+// before that are dropped with the object) and ends its timers (a run still
+// going is dropped where it stands, as at the end of the program).
 #include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -56,6 +68,12 @@ class QtRunDriver final : public QObject {
     void WaitFor(Wait what, int ms);
     void Tick();
     void PulseTick();
+    // The output's news of the pulse: heard at heardAt (or failed).
+    void PulseNews(std::chrono::steady_clock::time_point heardAt);
+    // The next look while a pulse plays.
+    void ArmPulseLook();
+    // The output's pulse wake, for the time the test output is open.
+    void WatchOutput(bool on);
     void EndRun(std::exception_ptr error);
     void End(std::exception_ptr error);
 
@@ -73,6 +91,11 @@ class QtRunDriver final : public QObject {
     QElapsedTimer sinceHandover_; // since the pulse went to the output
     QElapsedTimer sincePoll_;     // since the response button was last polled
     double periodMs_ = 0;         // of the pulse waited for
+    // The output sends news of its pulses; the one waited for went to it at
+    // handedAt_ and is heard at heardAt_ as far as it has told.
+    bool outputWakes_ = false;
+    std::chrono::steady_clock::time_point handedAt_{};
+    std::optional<std::chrono::steady_clock::time_point> heardAt_;
 };
 
 } // namespace tonmark

@@ -123,6 +123,10 @@ bool QtTestRunServices::EndPulse() {
     return p_.waveOutput->Underflows() > underflowsBefore_;
 }
 
+bool QtTestRunServices::SetPulseWake(WaveOutput::PulseWake wake) {
+    return p_.waveOutput && p_.waveOutput->SetPulseWake(std::move(wake));
+}
+
 void QtTestRunServices::RepaintChart() {
     if (repaintChart_)
         repaintChart_();

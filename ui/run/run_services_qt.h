@@ -54,6 +54,9 @@ class QtTestRunServices final {
     // The output broke the pulse handed over last (it reported a hole);
     // empties the pulse buffer.
     bool EndPulse();
+    // Installs wake as the output's pulse wake (null: removes it); returns
+    // whether the output sends news (WaveOutput::SetPulseWake).
+    bool SetPulseWake(WaveOutput::PulseWake wake);
     void RepaintChart();
     bool TestWindowVisible() const { return test_.isVisible(); }
     void CloseTestOutput();

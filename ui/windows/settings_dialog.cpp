@@ -148,6 +148,8 @@ void TfrmSettings::LoadControls() {
         box->setChecked(field(p_.settings));
     for (auto& [edit, field] : texts_)
         edit->setText(QString::fromStdString((p_.settings.*field).Text()));
+    for (auto& load : loaders_)
+        load();
     // The pair may both be clear when the store says so.
     const bool joystick = p_.settings.Joystick, ctrl = p_.settings.Ctrl;
     if (joystick || ctrl) {

@@ -4,11 +4,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QDoubleSpinBox>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeView>
@@ -44,6 +46,10 @@ class TfrmSettings : public QDialog {
     QWidget *TestProcedure, *SoundCard, *FileHandling, *GraphSettings, *CalibrationPage;
     std::array<QCheckBox*, kTestFrequencyCount> frequencyBoxes{}; // as kTestFrequencies
     QCheckBox *Check1000, *Trial, *Retest, *AutoRetest, *FirstEar, *chkDisableSS;
+    QComboBox* cboProcedure;
+    QSpinBox *spnAscendingStart, *spnAscendingMax, *spnCatchOneIn;
+    QDoubleSpinBox *spnPauseMin, *spnPauseMax;
+    QCheckBox *chkRandomIntervals, *chkCatchTrials;
     QLineEdit *BeepTimeEdit, *PauseTimeEdit, *LevelStep, *LevelStart, *TestTimeEdit, *ReverseEdit;
     QComboBox *WaveOutDevice, *MixerDevice, *cboQuant;
     QPushButton *btnGamingOptions, *btnMultimediaOptions;
@@ -83,6 +89,8 @@ class TfrmSettings : public QDialog {
     void BuildFileHandlingPage();
     void BuildGraphPage();
     void BuildCalibrationPage();
+    // The Test page's choice of method and its options (settings_method_group.cpp).
+    QWidget* BuildMethodGroup();
     // Controls that mirror one setting each; the record follows every change.
     // The box shows and sets the field that field(settings) names.
     void BindFlag(QCheckBox* box, std::function<bool&(Settings&)> field);
@@ -100,6 +108,7 @@ class TfrmSettings : public QDialog {
     OwnerWindow& owner_;
     std::vector<std::pair<QCheckBox*, std::function<bool&(Settings&)>>> flags_;
     std::vector<std::pair<QLineEdit*, NumberSetting Settings::*>> texts_;
+    std::vector<std::function<void()>> loaders_; // further controls shown from the record
     int helpContext_ = 5;
     int mixerCount_ = 0;
     bool programmaticPage_ = false;

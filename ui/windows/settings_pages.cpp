@@ -110,6 +110,7 @@ void TfrmSettings::BuildTestProcedurePage() {
     connect(chkDisableSS, &QCheckBox::toggled, this,
             [this](bool on) { p_.settings.DisableScreenSaverDuringTest = on; });
     layout->addWidget(misc);
+    layout->addWidget(BuildMethodGroup());
     SettingsPages->addTab(TestProcedure, QStringLiteral("Test Procedure"));
 }
 
