@@ -128,6 +128,21 @@ TEST_F(Results, ShowsTheTableAndTheStatistics) {
     EXPECT_TRUE(main->isEnabled());
 }
 
+TEST_F(Results, ShowsTheReliabilityGradeWithTheFalseAlarmsOfTheCatchTrials) {
+    program.state.Record.Threshold[0][11] = NotMeasured; // no repeat at 1 kHz
+    main->ViewResults1->setEnabled(true);
+    main->ViewResults1Click();
+    EXPECT_EQ(results->Reliability->text(), "Reliability: Not graded");
+    program.state.Record.Threshold[0][11] = 20; // 1 kHz left 15, its repeat 20
+    results->FormActivate();
+    EXPECT_EQ(results->Reliability->text(), "Reliability: Good");
+    program.state.Catch = {{8, 8}, {1, 3}};
+    results->FormActivate();
+    EXPECT_EQ(results->Reliability->text(),
+              "Reliability: Poor; false alarms: left 13 %, right 38 %");
+    results->OK->click();
+}
+
 TEST_F(Results, SaysHowManyPulsesTheOutputBrokeUntilTheRecordIsReplaced) {
     program.state.RepeatedPulses = 3;
     main->ViewResults1->setEnabled(true);

@@ -1,7 +1,6 @@
 #include "ui/run/run_driver_qt.h"
 
 #include <algorithm>
-#include <random>
 
 #include "core/errors.h"
 
@@ -82,10 +81,8 @@ void QtRunDriver::Start(TestCommand command, OnceValueStore& once,
 
 void QtRunDriver::StartRun(const RunRequest& request) {
     // The calibration as it is when the run starts; the run keeps its own.
-    // A fresh seed per run: random pauses and catch trials must not repeat
-    // from one test to the next.
     run_ = std::make_unique<ThresholdRun>(p_.state, p_.settings, request.plan, request.autoRetest,
-                                          CorrectionsOf(p_.calibration), std::random_device{}());
+                                          CorrectionsOf(p_.calibration));
     const RunStep* step = nullptr;
     try {
         step = &run_->Start();
@@ -114,10 +111,10 @@ StepAnswer QtRunDriver::CarryOut(const RunStep& step) {
             break;
         case RunStepKind::OpenOutput:
             services_.OpenTestOutput(step.k, step.device);
+            WatchOutput(true);
             break;
         case RunStepKind::ShowWindow:
             services_.ShowTestWindow();
-            WatchOutput(true);
             break;
         case RunStepKind::SetCaption:
             services_.SetTestCaption(step.text);
@@ -129,11 +126,11 @@ StepAnswer QtRunDriver::CarryOut(const RunStep& step) {
             services_.ApplySlotLevels(step.ear, step.slot);
             break;
         case RunStepKind::PlayPulse:
+            heardAt_.reset();
+            handedAt_ = std::chrono::steady_clock::now();
             services_.PlayPulse(step.pulse);
             sinceHandover_.start();
             periodMs_ = 1000 * (step.pulse.beepTime + step.pulse.pauseTime);
-            heardAt_.reset();
-            handedAt_ = std::chrono::steady_clock::now();
             break;
         case RunStepKind::DrawTrace:
             services_.DrawTraceSegment(step.n);
@@ -145,10 +142,10 @@ StepAnswer QtRunDriver::CarryOut(const RunStep& step) {
             a.now = p_.clock->Now();
             break;
         case RunStepKind::CloseOutput:
+            WatchOutput(false);
             services_.CloseTestOutput();
             break;
         case RunStepKind::EndRun:
-            WatchOutput(false);
             services_.EndTestRun();
             break;
         case RunStepKind::WaitForRelease:
@@ -317,10 +314,10 @@ void QtRunDriver::EndRun(std::exception_ptr error) {
 }
 
 void QtRunDriver::End(std::exception_ptr error) {
+    WatchOutput(false);
     timer_.stop();
     waiting_ = Wait::None;
     running_ = false;
-    WatchOutput(false);
     command_.reset();
     if (auto ended = std::exchange(ended_, nullptr))
         ended(error);

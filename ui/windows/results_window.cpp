@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <cmath>
 
+#include "core/reliability.h"
 #include "core/results.h"
 #include "core/setting_values.h"
 #include "ui/messages/error_handler.h"
@@ -60,6 +61,9 @@ TfrmResults::TfrmResults(Program& program, OwnerWindow& owner, std::function<voi
     DodgyResults->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     retestdev = new QLabel(statistics);
     retestdev->setGeometry(10, 130, 384, 56);
+    Reliability = new QLabel(statistics);
+    Reliability->setGeometry(10, 106, 384, 22);
+    Reliability->setWordWrap(true);
     retestdev->setWordWrap(true);
     retestdev->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
@@ -117,6 +121,7 @@ void TfrmResults::FormActivate() {
     retestdev->setText(QString::fromStdString(repeatNote));
     SetCategoryText();
     Table->update();
+    Reliability->setText(QString::fromStdString(ReliabilityText(rec, p_.state.Catch)));
 }
 
 std::vector<std::array<int32_t, 3>> TfrmResults::TableRows() const {

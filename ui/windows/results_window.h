@@ -43,6 +43,7 @@ class TfrmResults : public QDialog {
     QLabel *NameLabel, *TestDateTimeLabel, *Category, *DodgyResults, *retestdev;
     TableBox* Table;
     QPushButton *HelpButton1, *PrintButton, *OK;
+    QLabel* Reliability; // the grade, and the false alarms when catch trials were played
 
   protected:
     void showEvent(QShowEvent* e) override;
