@@ -1,6 +1,7 @@
 #include "ui/run/run_driver_qt.h"
 
 #include <algorithm>
+#include <random>
 
 #include "core/errors.h"
 
@@ -81,8 +82,10 @@ void QtRunDriver::Start(TestCommand command, OnceValueStore& once,
 
 void QtRunDriver::StartRun(const RunRequest& request) {
     // The calibration as it is when the run starts; the run keeps its own.
+    // A fresh seed per run: random pauses and catch trials must not repeat
+    // from one test to the next.
     run_ = std::make_unique<ThresholdRun>(p_.state, p_.settings, request.plan, request.autoRetest,
-                                          CorrectionsOf(p_.calibration));
+                                          CorrectionsOf(p_.calibration), std::random_device{}());
     const RunStep* step = nullptr;
     try {
         step = &run_->Start();

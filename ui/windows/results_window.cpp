@@ -56,7 +56,7 @@ TfrmResults::TfrmResults(Program& program, OwnerWindow& owner, std::function<voi
     Category = new QLabel(QStringLiteral("Category"), statistics);
     Category->setGeometry(10, 20, 384, 20);
     DodgyResults = new QLabel(statistics);
-    DodgyResults->setGeometry(10, 46, 384, 80);
+    DodgyResults->setGeometry(10, 46, 384, 58);
     DodgyResults->setWordWrap(true);
     DodgyResults->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     retestdev = new QLabel(statistics);
