@@ -6,10 +6,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/atomic_file.h"
+#include "core/comparison.h"
 #include "core/errors.h"
 #include "core/settings.h"
 #include "storage/audiogram_file.h"
@@ -22,7 +24,7 @@
 namespace tonmark::tool {
 
 int Chart(const std::vector<std::string>& args) {
-    std::string in, out, settingsPath;
+    std::string in, out, settingsPath, comparePath;
     int width = 657, height = 301;
     std::vector<std::string> positional;
     bool optionsEnd = false;
@@ -32,11 +34,11 @@ int Chart(const std::vector<std::string>& args) {
             positional.push_back(a);
         } else if (a == "--") {
             optionsEnd = true; // names that start with '-' follow
-        } else if ((a == "--width" || a == "--height" || a == "--settings") &&
+        } else if ((a == "--width" || a == "--height" || a == "--settings" || a == "--compare") &&
                    i + 1 < args.size()) {
             const std::string& v = args[++i];
-            if (a == "--settings") {
-                settingsPath = v;
+            if (a == "--settings" || a == "--compare") {
+                (a == "--settings" ? settingsPath : comparePath) = v;
                 continue;
             }
             char* end = nullptr;
@@ -55,8 +57,9 @@ int Chart(const std::vector<std::string>& args) {
         }
     }
     if (positional.size() != 2) {
-        std::fprintf(stderr, "usage: tonmark-tool chart [--width W] [--height H] "
-                             "[--settings SETTINGS.json] [--] IN.aud OUT.png\n");
+        std::fprintf(stderr,
+                     "usage: tonmark-tool chart [--width W] [--height H] "
+                     "[--settings SETTINGS.json] [--compare OLD.aud] [--] IN.aud OUT.png\n");
         return 2;
     }
     in = positional[0];
@@ -89,11 +92,22 @@ int Chart(const std::vector<std::string>& args) {
     PersonalData personal;
     if (const int st = LoadAudiogram(in, settings, record, personal))
         return st;
+    // An earlier audiogram drawn beside it, as File > Compare With... shows it.
+    std::optional<EarlierAudiogram> earlier;
+    if (!comparePath.empty()) {
+        earlier.emplace();
+        ClearAudiogram(earlier->Record);
+        PersonalData earlierPersonal;
+        if (const int st = LoadAudiogram(comparePath, settings, earlier->Record, earlierPersonal))
+            return st;
+        earlier->TestDate = earlier->Record.TestDateStamp;
+    }
     QImage chart(width, height, QImage::Format_RGB32);
     QImage strip(width, 19, QImage::Format_RGB32);
     const SlotFrequencyTable freqs = InitialSlotFrequency();
     try {
-        PaintAudiogram(chart, strip, ChartInputs{record, true, freqs, settings});
+        PaintAudiogram(chart, strip,
+                       ChartInputs{record, true, freqs, settings, earlier ? &*earlier : nullptr});
     } catch (const TonmarkError& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

@@ -13,6 +13,7 @@
 #include "audio/output_watch.h"
 #include "audio/wave_output.h"
 #include "calibration/calibration_table.h"
+#include "core/comparison.h"
 #include "core/program_state.h"
 #include "core/run_services.h"
 #include "core/settings.h"
@@ -69,10 +70,13 @@ struct Program {
     CalibrationTable bioCalTable{};
     std::string newCalibrationDate, newCalibrationTime;
     bool newCalibrationPending = false;
-    std::string commandLineText;
     // How the pending calibration was made, proposed as its comment; empty
     // for a calibration by ear.
     std::string newCalibrationComment;
+    std::string commandLineText;
+    // An earlier audiogram shown beside the current one (File > Compare
+    // With...); New and opening another audiogram end it.
+    std::optional<EarlierAudiogram> comparison;
     // Where the file dialogs open: the working folder at start, then the one
     // picked on the settings' File Handling page. Kept here rather than as
     // the process's working folder, so that nothing else moves with it.

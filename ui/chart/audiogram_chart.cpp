@@ -57,6 +57,73 @@ bool Measured(const PatientFile& rec, int slot) {
     return rec.Count(0, slot) > 0 || rec.Count(1, slot) > 0;
 }
 
+// Halfway to white: the earlier audiogram's shade of an ear's colour.
+QColor Lighter(QColor c) {
+    return QColor((c.red() + 255) / 2, (c.green() + 255) / 2, (c.blue() + 255) / 2);
+}
+
+void Symbol(GdiCanvas& chart, int ear, int cx, int y) {
+    if (ear == 0) {
+        chart.MoveTo(cx - 3, y - 3);
+        chart.LineTo(cx + 3, y + 3);
+        chart.MoveTo(cx + 2, y - 3);
+        chart.LineTo(cx - 4, y + 3);
+    } else {
+        chart.Ellipse(cx - 3, y - 3, cx + 3, y + 3);
+    }
+}
+
+// The earlier thresholds as symbols joined by lines, like the current ones
+// but in the columns the current layout has: a frequency the current
+// audiogram lacks has no column, so its earlier threshold is not drawn.
+void PaintEarlier(GdiCanvas& chart, const Geometry& g, float Q, const ChartInputs& in,
+                  QColor background) {
+    const PatientFile& rec = in.record;
+    const PatientFile& old = in.earlier->Record;
+    const Settings& s = in.settings;
+    for (int e = 0; e < 2; ++e) {
+        chart.SetPen(Lighter(ColourFromStored(s.GraphColour(e == 0 ? 5 : 6))));
+        chart.SetBrush(GdiCanvas::Brush::Solid, background);
+        int n = 0;
+        bool havePrevious = false;
+        QPoint previous;
+        for (int slot = 1; slot <= 11; ++slot) {
+            if (!(in.audiogramValid ? Measured(rec, slot) : s.TestFrequency[slot - 1]))
+                continue;
+            ++n;
+            const int32_t t = old.Threshold[e][slot - 1];
+            if (t >= NotMeasured)
+                continue;
+            const QPoint at(R0(g.X(e) + (static_cast<float>(n) - 0.5f) * Q),
+                            R0(g.Y(static_cast<float>(t))));
+            Symbol(chart, e, at.x(), at.y());
+            if (havePrevious) {
+                chart.MoveTo(previous.x(), previous.y());
+                chart.LineTo(at.x(), at.y());
+            }
+            havePrevious = true;
+            previous = at;
+        }
+    }
+    // The legend: both earlier symbols and the date, right-aligned in the top
+    // row of the right panel, over the grid without a text cell.
+    const QString text = QStringLiteral("Earlier: ") + QString::fromStdString(in.earlier->TestDate);
+    const QFontMetrics fm(PixelFont(11));
+    chart.SetFont(PixelFont(11));
+    const int right = R0(g.X(1) + g.P) - 4;
+    const int textX = right - fm.horizontalAdvance(text);
+    const int top = 13;
+    const int mid = top + fm.height() / 2;
+    chart.SetPen(Lighter(ColourFromStored(s.GraphColour(5))));
+    Symbol(chart, 0, textX - 22, mid);
+    chart.SetPen(Lighter(ColourFromStored(s.GraphColour(6))));
+    Symbol(chart, 1, textX - 10, mid);
+    chart.SetBrush(GdiCanvas::Brush::ForwardDiagonalHatch, background); // no cell behind the text
+    chart.TextOut(textX, top, text);
+    chart.SetBrush(GdiCanvas::Brush::Solid, background);
+    chart.SetFont(ChartFont(Q));
+}
+
 } // namespace
 
 QString PaintAudiogram(QImage& chartImage, QImage& stripImage, const ChartInputs& in) {
@@ -194,6 +261,10 @@ QString PaintAudiogram(QImage& chartImage, QImage& stripImage, const ChartInputs
             }
         }
     }
+
+    // The earlier audiogram under the current thresholds.
+    if (in.earlier && s.ShowThresholdGraph)
+        PaintEarlier(chart, g, Q, in, background);
 
     // 8. Thresholds.
     if (s.ShowThresholdGraph) {

@@ -20,6 +20,7 @@
 #include "ui/run/run_window.h"
 #include "ui/widgets/date_of_birth_edit.h"
 #include "ui/windows/calibration_info.h"
+#include "ui/windows/file_exchange.h"
 #include "ui/windows/settings_dialog.h"
 
 namespace tonmark {
@@ -148,6 +149,8 @@ void TfrmMain::BuildMenus() {
     Open1 = item(File1, "&Open...", QKeySequence(Qt::CTRL | Qt::Key_O), [this] { Open1Click(); });
     Save1 =
         item(File1, "&Save As...", QKeySequence(Qt::CTRL | Qt::Key_S), [this] { Save1Click(); });
+    Export1 = item(File1, "&Export...", {}, [this] { Export1Click(); });
+    CompareWith1 = item(File1, "&Compare With...", {}, [this] { CompareWith1Click(); });
     File1->addSeparator();
     Print1 = item(File1, "&Print", QKeySequence(Qt::CTRL | Qt::Key_P), [this] { Print1Click(); });
     PrinterSetup1 = item(File1, "P&rinter Setup", {}, [this] { PrinterSetup1Click(); });
@@ -209,6 +212,8 @@ void TfrmMain::UpdateMenuItems() {
     const bool audiogram = p_.state.AudiogramValid;
     const bool calibration = p_.state.CalibrationLoaded;
     Print1->setEnabled(audiogram);
+    Export1->setEnabled(audiogram);
+    CompareWith1->setEnabled(audiogram);
     Retest1->setEnabled(audiogram && calibration);
     popRetest->setEnabled(audiogram && calibration);
     ViewResults1->setEnabled(audiogram);
@@ -244,7 +249,10 @@ void TfrmMain::FormCreate(const std::vector<std::string>& args) {
         calibrationMenuDisabled = true;
         UpdateMenuItems();
     }
-    p_.commandLineText = BuildCommandLineText(args);
+    // "NEW.aud --compare OLD.aud" adds an earlier audiogram; the rest is the
+    // command line as always.
+    const CompareCommandLine line = SplitCompareOption(args);
+    p_.commandLineText = BuildCommandLineText(line.own);
     if (CommandLineNamesAudiogram(p_.commandLineText)) {
         try {
             OpenAudiogram(CommandLineFileName(p_.commandLineText));
@@ -254,6 +262,11 @@ void TfrmMain::FormCreate(const std::vector<std::string>& args) {
     }
     if (!p_.state.AudiogramValid)
         New1Click();
+    else if (!line.earlier.empty())
+        p_.errors.Guarded([&] {
+            if (ReadEarlierAudiogram(p_, line.earlier, Dates()))
+                pbxAudiogramPaint();
+        });
 }
 
 DateContext TfrmMain::Dates() const {
@@ -293,9 +306,10 @@ void TfrmMain::pbxAudiogramPaint() {
     if (chart.isNull() || strip.isNull())
         return;
     try {
-        lblDateTime->setText(PaintAudiogram(chart, strip,
-                                            ChartInputs{p_.state.Record, p_.state.AudiogramValid,
-                                                        p_.state.SlotFrequency, p_.settings}));
+        lblDateTime->setText(PaintAudiogram(
+            chart, strip,
+            ChartInputs{p_.state.Record, p_.state.AudiogramValid, p_.state.SlotFrequency,
+                        p_.settings, p_.comparison ? &*p_.comparison : nullptr}));
         lastPaintError_.clear();
     } catch (const std::exception& e) {
         // What was drawn up to the failure stays; the message comes once the

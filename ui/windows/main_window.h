@@ -69,6 +69,9 @@ class TfrmMain : public QMainWindow, public OwnerWindow {
     void New1Click();
     void Open1Click();
     void Save1Click();
+    // File > Export... and File > Compare With...
+    void Export1Click();
+    void CompareWith1Click();
     void LoadCalibration1Click();
     // New Test (F5) and Retest (F6): ask their questions and start the
     // first run, which goes on from the event loop; TestRunning() holds
@@ -119,6 +122,7 @@ class TfrmMain : public QMainWindow, public OwnerWindow {
     QLabel *lblDateTime, *lblCalFilename;
     QMenu *File1, *mnuCalibration, *Test1, *Help1, *PopupMenu1;
     QAction *New1, *Open1, *Save1, *Print1, *PrinterSetup1, *Options1, *Exit1;
+    QAction *Export1, *CompareWith1;
     QAction *EarCalibration1, *LoadCalibration1, *CheckorRecalibratebyEar1, *CalInfo1,
         *TestCompatibility1;
     QAction *NewTest1, *Retest1, *ViewResults1;

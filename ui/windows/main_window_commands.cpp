@@ -13,6 +13,7 @@
 #include "ui/run/run_window.h"
 #include "ui/windows/calibration_by_ear.h"
 #include "ui/windows/calibration_info.h"
+#include "ui/windows/file_exchange.h"
 #include "ui/windows/hardware_check_window.h"
 #include "ui/windows/main_window.h"
 #include "ui/windows/results_window.h"
@@ -78,6 +79,7 @@ void TfrmMain::New1Click() {
         e->clear();
     ClearAudiogram(p_.state.Record);
     p_.state.RepeatedPulses = 0;
+    p_.comparison.reset(); // nothing left to compare with
     pbxAudiogramPaint();
 }
 
@@ -89,6 +91,7 @@ void TfrmMain::OpenAudiogram(const std::string& fileName) {
         p_.state.AudiogramValid = true;
         p_.state.UnsavedResults = false;
         p_.state.RepeatedPulses = 0; // a file says nothing of how its test played
+        p_.comparison.reset();       // it was beside the audiogram now closed
     }
     SetPersonal(personal);
     pbxAudiogramPaint();
@@ -105,6 +108,17 @@ void TfrmMain::Open1Click() {
 
 void TfrmMain::Save1Click() {
     SaveAs();
+}
+
+void TfrmMain::Export1Click() {
+    ExportAudiogram(p_, Personal(), Dates());
+}
+
+void TfrmMain::CompareWith1Click() {
+    const auto name = p_.files->OpenFile("Compare With Audiogram File", "Audiogram Files|*.aud",
+                                         p_.defaultFolder);
+    if (name && ReadEarlierAudiogram(p_, *name, Dates()))
+        pbxAudiogramPaint();
 }
 
 bool TfrmMain::SaveAs() {

@@ -11,6 +11,7 @@
 #include "core/setting_values.h"
 #include "ui/messages/error_handler.h"
 #include "ui/widgets/fit_to_text.h"
+#include "ui/windows/change_column.h"
 #include "ui/windows/owner_window.h"
 
 namespace tonmark {
@@ -50,6 +51,7 @@ TfrmResults::TfrmResults(Program& program, OwnerWindow& owner, std::function<voi
     fixed(" f (Hz)", 2, 18, 58, Qt::AlignLeft);
     fixed("Left Ear", 70, 18, 66, Qt::AlignLeft);
     fixed("Right Ear", 140, 18, 66, Qt::AlignLeft);
+    changes_ = std::make_shared<ChangeColumn>(*Table);
 
     auto* statistics = new QGroupBox(QStringLiteral(" Statistics "), this);
     statistics->setGeometry(8, 318, 404, 194);
@@ -121,6 +123,7 @@ void TfrmResults::FormActivate() {
     retestdev->setText(QString::fromStdString(repeatNote));
     SetCategoryText();
     Table->update();
+    changes_->Show(p_.comparison.has_value());
     Reliability->setText(QString::fromStdString(ReliabilityText(rec, p_.state.Catch)));
 }
 
@@ -151,6 +154,8 @@ void TfrmResults::FormPaint(QPainter& p) {
         p.drawText(at(80), y, QString::number(left));
         p.drawText(at(150), y, QString::number(right)); // 1000 included
     }
+    if (p_.comparison)
+        changes_->Paint(p, ChangeRows(p_.state.Record, *p_.comparison), at, fm.ascent());
     SetCategoryText();
 }
 

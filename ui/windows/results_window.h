@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <functional>
+#include <memory>
 
 #include "ui/program.h"
 
@@ -14,6 +15,7 @@ namespace tonmark {
 
 class OwnerWindow;
 class PrinterSetup;
+class ChangeColumn;
 
 // The threshold table's paint box.
 class TableBox : public QWidget {
@@ -58,6 +60,9 @@ class TfrmResults : public QDialog {
     std::function<void(QWidget&)> print_;
     int subjectCategory_ = 0;
     double scale_ = 1; // the window's growth for its font
+    // Shown while an earlier audiogram is compared (shared: the type stays
+    // incomplete here).
+    std::shared_ptr<ChangeColumn> changes_;
 };
 
 } // namespace tonmark
