@@ -48,7 +48,8 @@ TEST_F(FirstStart, InstalledSettingsWelcomeWithoutTheDefaultsMessage) {
     EXPECT_EQ(settings->MixerDevice->currentIndex(), 0);
     EXPECT_EQ(settings->ReverseEdit->text(), "6");
     EXPECT_EQ(StoredAt(storePath)["FirstRun"].toInt(), 0);
-    EXPECT_EQ(StoredAt(storePath).size(), 47 + 1 + 1) << "the 47, the later setting, FirstRun";
+    EXPECT_EQ(StoredAt(storePath).size(), 47 + static_cast<int>(LaterSettings().size()) + 1)
+        << "the 47, the later settings, FirstRun";
 }
 
 // A second program on the same settings file, with its own fakes.
@@ -134,7 +135,7 @@ TEST(NewUserSettings, OnlyAnInstalledProgramCreatesThem) {
             EXPECT_TRUE(ReadWholeFile(path, bytes).Done());
             EXPECT_EQ(bytes, c.existing);
         } else if (c.installed) {
-            EXPECT_EQ(StoredAt(path).size(), 47 + 1 + 1);
+            EXPECT_EQ(StoredAt(path).size(), 47 + static_cast<int>(LaterSettings().size()) + 1);
             EXPECT_EQ(StoredAt(path)["FirstRun"].toInt(), 1);
         } else {
             EXPECT_FALSE(fs::exists(path));
