@@ -61,12 +61,12 @@ int CheckedOutput(int status) {
 int Run(const std::string& cmd, const std::vector<std::string>& args) {
     if (cmd == "simulate")
         return tonmark::tool::Simulate(args);
+    if (cmd == "evaluate")
+        return tonmark::tool::Evaluate(args);
     if (cmd == "show")
         return tonmark::tool::Show(args);
     if (cmd == "chart")
         return tonmark::tool::Chart(args);
-    if (cmd == "evaluate")
-        return tonmark::tool::Evaluate(args);
     if (cmd == "devices")
         return tonmark::tool::Devices(args);
     if (cmd == "synth")

@@ -61,11 +61,11 @@ TfrmResults::TfrmResults(Program& program, OwnerWindow& owner, std::function<voi
     DodgyResults->setGeometry(10, 46, 384, 58);
     DodgyResults->setWordWrap(true);
     DodgyResults->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    retestdev = new QLabel(statistics);
-    retestdev->setGeometry(10, 130, 384, 56);
     Reliability = new QLabel(statistics);
     Reliability->setGeometry(10, 106, 384, 22);
     Reliability->setWordWrap(true);
+    retestdev = new QLabel(statistics);
+    retestdev->setGeometry(10, 130, 384, 56);
     retestdev->setWordWrap(true);
     retestdev->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
@@ -121,10 +121,10 @@ void TfrmResults::FormActivate() {
                       " played again during this test because the sound output dropped part of " +
                       (p_.state.RepeatedPulses == 1 ? "it." : "them.");
     retestdev->setText(QString::fromStdString(repeatNote));
-    SetCategoryText();
-    Table->update();
-    changes_->Show(p_.comparison.has_value());
     Reliability->setText(QString::fromStdString(ReliabilityText(rec, p_.state.Catch)));
+    SetCategoryText();
+    changes_->Show(p_.comparison.has_value());
+    Table->update();
 }
 
 std::vector<std::array<int32_t, 3>> TfrmResults::TableRows() const {

@@ -43,9 +43,9 @@ class TfrmResults : public QDialog {
     std::vector<std::array<int32_t, 3>> TableRows() const;
 
     QLabel *NameLabel, *TestDateTimeLabel, *Category, *DodgyResults, *retestdev;
+    QLabel* Reliability; // the grade, and the false alarms when catch trials were played
     TableBox* Table;
     QPushButton *HelpButton1, *PrintButton, *OK;
-    QLabel* Reliability; // the grade, and the false alarms when catch trials were played
 
   protected:
     void showEvent(QShowEvent* e) override;
