@@ -17,8 +17,8 @@
 //
 // Errors: Arm reports why the output cannot be watched (the server does not
 // answer, there is no default output) as a SoundStatus OutputNotWatched whose
-// reason is one sentence for the user; Change reports what changed, also as
-// one sentence. Nothing throws.
+// reason is one sentence for the user; Change reports what changed as a
+// SoundStatus OutputChanged, also with one sentence. Nothing throws.
 #include <string>
 
 #include "core/sound_status.h"
@@ -36,15 +36,15 @@ class OutputWatch {
     // server's notice of it arrives. Not armed when it fails.
     virtual SoundStatus Arm() = 0;
 
-    // Empty while armed and nothing changed since Arm, and whenever not
-    // armed. Otherwise one sentence naming what changed, e.g. "The volume of
-    // the sound output "Headphones" was changed by another program (from
-    // 40 % to 100 %)."; it stays until the next Arm or Disarm, even when the
-    // output is put back, since the sound in between was not calibrated.
-    // Reads what the watcher found; never blocks on the server.
-    virtual std::string Change() const = 0;
+    // Ok while armed and nothing changed since Arm, and whenever not armed.
+    // Otherwise OutputChanged with one sentence naming what changed, e.g.
+    // "The volume of the sound output "Headphones" was changed by another
+    // program (from 40 % to 100 %)."; it stays until the next Arm or Disarm,
+    // even when the output is put back, since the sound in between was not
+    // calibrated. Reads what the watcher found; never blocks on the server.
+    virtual SoundStatus Change() const = 0;
 
-    // Stops comparing; Change is empty until the next Arm.
+    // Stops comparing; Change is Ok until the next Arm.
     virtual void Disarm() = 0;
 };
 

@@ -404,9 +404,11 @@ SoundStatus PulseOutputWatch::Arm() {
     return impl_->Arm();
 }
 
-std::string PulseOutputWatch::Change() const {
+SoundStatus PulseOutputWatch::Change() const {
     std::lock_guard lock(impl_->mutex);
-    return impl_->change;
+    if (impl_->change.empty())
+        return SoundStatus::Success();
+    return SoundStatus::Failed(SoundFailure::OutputChanged, impl_->change);
 }
 
 void PulseOutputWatch::Disarm() {

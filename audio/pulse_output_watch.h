@@ -32,7 +32,7 @@ class PulseOutputWatch final : public OutputWatch {
     PulseOutputWatch& operator=(const PulseOutputWatch&) = delete;
 
     SoundStatus Arm() override;
-    std::string Change() const override;
+    SoundStatus Change() const override;
     void Disarm() override;
 
     struct Impl;

@@ -18,12 +18,13 @@ enum class SoundFailure {
     ControlRefused,      // a control of the card (or the program's stream) kept its value
     ServerVolumeRefused, // the sound server's master volume could not be set
     OutputNotWatched,    // the sound server's output cannot be watched
+    OutputChanged,       // another program changed the watched output
 };
 
 struct [[nodiscard]] SoundStatus {
     SoundFailure failure = SoundFailure::None;
     std::string control; // ControlRefused: which control
-    std::string reason;  // the system's reason; for OutputNotWatched a whole sentence
+    std::string reason;  // the system's reason; for the output watch's failures a whole sentence
 
     bool Ok() const { return failure == SoundFailure::None; }
 
@@ -52,6 +53,7 @@ struct [[nodiscard]] SoundStatus {
         case SoundFailure::ServerVolumeRefused:
             return "The master volume of the sound server could not be set.";
         case SoundFailure::OutputNotWatched:
+        case SoundFailure::OutputChanged:
             return reason;
         }
         return reason;

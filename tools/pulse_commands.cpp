@@ -145,7 +145,7 @@ int Play(const std::vector<std::string>& args) {
             done = output.WaitPulseDone(50);
             std::string failure = output.Failure();
             if (failure.empty() && watch)
-                failure = watch->Change();
+                failure = watch->Change().Message();
             if (!failure.empty()) {
                 std::fprintf(stderr, "tonmark-tool play: %s\n", failure.c_str());
                 output.ClosePulseOutput();

@@ -44,7 +44,7 @@ struct Seen {
 Seen WaitForChange(const OutputWatch& watch, SteadyClock::time_point since,
                    std::chrono::milliseconds deadline = 5000ms) {
     while (SteadyClock::now() - since < deadline) {
-        if (std::string c = watch.Change(); !c.empty())
+        if (std::string c = watch.Change().Message(); !c.empty())
             return {c, std::chrono::duration<double>(SteadyClock::now() - since).count()};
         std::this_thread::sleep_for(1ms);
     }
@@ -55,7 +55,7 @@ Seen WaitForChange(const OutputWatch& watch, SteadyClock::time_point since,
 std::string ChangeDuring(const OutputWatch& watch, std::chrono::milliseconds span) {
     const auto end = SteadyClock::now() + span;
     while (SteadyClock::now() < end) {
-        if (std::string c = watch.Change(); !c.empty())
+        if (std::string c = watch.Change().Message(); !c.empty())
             return c;
         std::this_thread::sleep_for(5ms);
     }
@@ -66,7 +66,7 @@ std::string ChangeDuring(const OutputWatch& watch, std::chrono::milliseconds spa
 bool ReportedThroughout(const OutputWatch& watch, std::chrono::milliseconds span) {
     const auto end = SteadyClock::now() + span;
     while (SteadyClock::now() < end) {
-        if (watch.Change().empty())
+        if (watch.Change().Ok())
             return false;
         std::this_thread::sleep_for(5ms);
     }
@@ -140,13 +140,15 @@ TEST_F(Watch, EveryChangeOfTheDefaultOutputIsReportedByName) {
         Shell(c.before);
         const SoundStatus armed = watch.Arm();
         ASSERT_TRUE(armed.Ok()) << armed.reason;
-        EXPECT_EQ(watch.Change(), "") << "armed on the state as it is";
+        EXPECT_TRUE(watch.Change().Ok()) << "armed on the state as it is";
         const auto started = SteadyClock::now();
         Shell(c.change);
         const Seen seen = WaitForChange(watch, started);
         EXPECT_EQ(seen.change, c.expected);
-        if (!seen.change.empty())
+        if (!seen.change.empty()) {
             seconds.push_back(seen.seconds);
+            EXPECT_EQ(watch.Change().failure, SoundFailure::OutputChanged);
+        }
         Shell(c.after);
         Reset();
     }
@@ -191,9 +193,9 @@ TEST_F(Watch, AChangeStaysReportedUntilTheNextArm) {
     Shell("pactl set-sink-volume " + Sink() + " 100%");
     EXPECT_TRUE(ReportedThroughout(watch, 300ms)) << "the report must not vanish";
     ASSERT_TRUE(watch.Arm().Ok());
-    EXPECT_EQ(watch.Change(), "") << "Arm forgets what was reported before";
+    EXPECT_TRUE(watch.Change().Ok()) << "Arm forgets what was reported before";
     watch.Disarm();
-    EXPECT_EQ(watch.Change(), "");
+    EXPECT_TRUE(watch.Change().Ok());
 }
 
 TEST_F(Watch, ADisarmedWatchReportsNothing) {
@@ -219,7 +221,7 @@ TEST_F(Watch, ArmOnAFrozenServerFailsAndWorksOnceItAnswers) {
     EXPECT_EQ(frozen.Message(),
               "The sound server did not answer within 2 seconds, so the sound output cannot be "
               "watched.");
-    EXPECT_EQ(watch.Change(), "") << "not armed, so nothing to report";
+    EXPECT_TRUE(watch.Change().Ok()) << "not armed, so nothing to report";
     const SoundStatus again = watch.Arm();
     ASSERT_TRUE(again.Ok()) << again.reason;
     Shell("pactl set-sink-mute " + Sink() + " 1");

@@ -69,8 +69,8 @@ void LoopingTone::Watch() {
     if (!sounding_)
         return;
     if (p_.outputWatch)
-        if (const std::string change = p_.outputWatch->Change(); !change.empty()) {
-            Failed(change + kToneStopped);
+        if (const SoundStatus change = p_.outputWatch->Change(); !change.Ok()) {
+            Failed(change.Message() + kToneStopped);
             return;
         }
     if (!p_.waveOutput)

@@ -87,8 +87,8 @@ void QtTestRunServices::ApplySlotLevels(int ear, int slot) {
 void QtTestRunServices::CheckOutputUnchanged() {
     if (!p_.outputWatch)
         return;
-    if (const std::string change = p_.outputWatch->Change(); !change.empty())
-        throw SoundOutputError(change + " The test was stopped: the levels were no longer the "
+    if (const SoundStatus change = p_.outputWatch->Change(); !change.Ok())
+        throw SoundOutputError(change.Message() + " The test was stopped: the levels were no longer the "
                                         "calibrated ones.");
 }
 
