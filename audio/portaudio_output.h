@@ -65,7 +65,7 @@ class PortAudioOutput final : public WaveOutput {
     bool PreparePlay(int device, std::string_view buffer, int loops) override;
     void StartPlay() override;
     void FinishPlay() override;
-    std::string Failure() const override { return failure_; }
+    SoundStatus Status() const override { return OutputStatus(failure_); }
     const WaveHeader& Header() const override { return header_; }
 
     // Underflows PortAudio reported for the current (or last) stream: each is

@@ -15,7 +15,7 @@
 //
 // Faults: a server that goes away, a stream the server kills (its sink
 // removed) and a pulse that is overdue while the server answers nothing for a
-// second fail the output with a sentence in Failure(). A server that answers
+// second fail the output with a sentence in Status(). A server that answers
 // but makes no progress for kStallLimit fails it too. A busy machine delays
 // answers by milliseconds, never by seconds.
 //
@@ -87,7 +87,7 @@ class PulseStreamOutput final : public WaveOutput, private OwnStreamVolume::Stre
     bool PreparePlay(int device, std::string_view buffer, int loops) override;
     void StartPlay() override;
     void FinishPlay() override;
-    std::string Failure() const override { return failure_; }
+    SoundStatus Status() const override { return OutputStatus(failure_); }
     const WaveHeader& Header() const override { return header_; }
     int64_t Underflows() const override;
 

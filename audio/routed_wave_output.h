@@ -39,7 +39,7 @@ class RoutedWaveOutput final : public WaveOutput {
     }
     void StartPlay() override { active_->StartPlay(); }
     void FinishPlay() override { active_->FinishPlay(); }
-    std::string Failure() const override { return active_->Failure(); }
+    SoundStatus Status() const override { return active_->Status(); }
     const WaveHeader& Header() const override { return active_->Header(); }
     int64_t Underflows() const override { return active_->Underflows(); }
 

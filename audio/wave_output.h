@@ -18,6 +18,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/sound_status.h"
+
 namespace tonmark {
 
 // The one buffer header shared by both ways of playing.
@@ -32,6 +34,14 @@ struct WaveHeader {
     uint32_t reserved = 0;
 };
 
+// The status of an output that keeps its failure as the user's sentence,
+// empty while all is well.
+inline SoundStatus OutputStatus(const std::string& failure) {
+    if (failure.empty())
+        return SoundStatus::Success();
+    return SoundStatus::Failed(SoundFailure::OutputFailed, failure);
+}
+
 class WaveOutput {
   public:
     virtual ~WaveOutput() = default;
@@ -43,7 +53,7 @@ class WaveOutput {
 
     // Pulse playback. device is an index of DeviceEntries, or -1 for the
     // default device. Returns false when the device cannot be opened; the
-    // failure is then also in Failure().
+    // failure is then also in Status().
     virtual bool OpenPulseOutput(int device) = 0;
     // Starts one play of the buffer and returns at once.
     virtual void PlayPulseBuffer(std::string_view buffer) = 0;
@@ -89,10 +99,11 @@ class WaveOutput {
     // Stops at once, releases the header, closes the device. Safe when not open.
     virtual void FinishPlay() = 0;
 
-    // Empty while all is well; otherwise why the device could not be opened,
-    // or why it stopped while playing. A pulse whose device failed never
-    // becomes done, so callers poll this while they wait.
-    virtual std::string Failure() const = 0;
+    // Ok while all is well; otherwise OutputFailed with one sentence for the
+    // user saying why the device could not be opened, or why it stopped
+    // while playing. A pulse whose device failed never becomes done, so
+    // callers poll this while they wait.
+    virtual SoundStatus Status() const = 0;
 
     // Holes the output reported since the device was opened: each time the
     // sound ran dry while a buffer was still playing, so the listener heard

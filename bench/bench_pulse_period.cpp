@@ -56,7 +56,7 @@ bool Run(tonmark::WaveOutput& out, int pulses, double tone, double pause, Figure
         return false;
     }
     if (!out.OpenPulseOutput(-1)) {
-        std::fprintf(stderr, "%s\n", out.Failure().c_str());
+        std::fprintf(stderr, "%s\n", out.Status().Message().c_str());
         return false;
     }
     steady_clock::time_point returned{};
@@ -69,8 +69,8 @@ bool Run(tonmark::WaveOutput& out, int pulses, double tone, double pause, Figure
         if (i > 0)
             f.handover.push_back(duration<double>(steady_clock::now() - returned).count());
         while (!out.WaitPulseDone(50)) {
-            if (!out.Failure().empty()) {
-                std::fprintf(stderr, "%s\n", out.Failure().c_str());
+            if (!out.Status().Ok()) {
+                std::fprintf(stderr, "%s\n", out.Status().Message().c_str());
                 return false;
             }
         }

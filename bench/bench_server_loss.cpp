@@ -58,7 +58,7 @@ Outputs() {
 
 // Waits for the pulse's end or a failure, at most 60 s.
 void WaitEndOrFailure(tonmark::WaveOutput& out, steady_clock::time_point since) {
-    while (!out.WaitPulseDone(50) && out.Failure().empty() && SecondsSince(since) < 60)
+    while (!out.WaitPulseDone(50) && out.Status().Ok() && SecondsSince(since) < 60)
         ;
 }
 
@@ -77,7 +77,7 @@ void FrozenMidPulse() {
         tonmark::CreateSound(1000, -20, 1.0, 0, pulse, true, 1, 0);
         const auto out = make();
         if (!out->OpenPulseOutput(-1)) {
-            std::printf("  %s: %s\n", name, out->Failure().c_str());
+            std::printf("  %s: %s\n", name, out->Status().Message().c_str());
             continue;
         }
         const auto handed = steady_clock::now();
@@ -89,7 +89,7 @@ void FrozenMidPulse() {
         const auto start = steady_clock::now();
         out->ClosePulseOutput();
         std::printf("  %-13s failure %s %.2f s after the pulse's end, closed in %.3f s\n", name,
-                    out->Failure().empty() ? "NOT found" : "found", found, SecondsSince(start));
+                    out->Status().Ok() ? "NOT found" : "found", found, SecondsSince(start));
     }
 }
 
@@ -127,7 +127,7 @@ void KilledMidPulse() {
     for (size_t i = 0; i < outs.size(); ++i) {
         WaitEndOrFailure(*outs[i], start);
         std::printf("  %-13s failure %s %.2f s after the kill\n", Outputs()[i].first,
-                    outs[i]->Failure().empty() ? "NOT found" : "found", SecondsSince(start));
+                    outs[i]->Status().Ok() ? "NOT found" : "found", SecondsSince(start));
         outs[i]->ClosePulseOutput();
     }
 }

@@ -17,9 +17,10 @@ class ConvertError : public TonmarkError {
     using TonmarkError::TonmarkError;
 };
 
-// The wave output device could not be opened, or failed or vanished while a
-// pulse was playing. A running test ends with this text instead of waiting for
-// a pulse that will never finish.
+// Inside a threshold run only: the sound output could not do what the run
+// asked (its SoundStatus message), and the run ends as a stop with this text
+// instead of waiting for a pulse that will never finish. The run catches it
+// itself; the services around it report with a SoundStatus instead.
 class SoundOutputError : public TonmarkError {
   public:
     using TonmarkError::TonmarkError;

@@ -10,7 +10,13 @@
 //
 // Ownership: the caller of RunTest owns every implementation and keeps it
 // alive for the whole run.
+//
+// Errors: the calls that reach the sound card return a SoundStatus; a failure
+// ends the run as a stop with its message. Nothing here throws for the
+// card's, the device's or the server's fault.
 #include <string>
+
+#include "core/sound_status.h"
 
 namespace tonmark {
 
@@ -37,25 +43,24 @@ class TestRunServices {
     virtual void SetNextCaption(const std::string& text) = 0;
     // Prepares the sound card, fills the calibration working slots (slot 0 from
     // slot k when k > 0, slot 12 from slot 5, both ears) and opens the wave
-    // output device. May throw SoundOutputError.
-    virtual void OpenTestOutput(int k) = 0;
+    // output device.
+    virtual SoundStatus OpenTestOutput(int k) = 0;
     virtual void ShowTestWindow() = 0;
     virtual void SetTestCaption(const std::string& text) = 0;
     // Clears the graph and puts the ear's pen at y(level); level is TestLevel.
     virtual void BeginSlotTrace(int ear, double level) = 0;
     // Sets the volume controls to the calibration of this ear and slot.
-    virtual void ApplySlotLevels(int ear, int slot) = 0;
+    virtual SoundStatus ApplySlotLevels(int ear, int slot) = 0;
     // Starts one pulse period (tone, then pause) at level (TestLevel, dB HL - 70)
     // and returns at once; silent: a catch trial, the period without the tone.
-    // May throw SoundOutputError.
-    virtual void PlayPulse(int ear, int slot, double level, bool silent) = 0;
+    virtual SoundStatus PlayPulse(int ear, int slot, double level, bool silent) = 0;
     // Draws the trace from pulse n - 1 to pulse n (n is 1..200).
     virtual void DrawTraceSegment(int n) = 0;
-    // Returns when the pulse period has been heard to its end: whether the
-    // response button was seen pressed at any poll meanwhile, and whether
-    // the output broke the pulse. Throws SoundOutputError when the device
-    // fails or vanishes instead of waiting.
-    virtual PulseOutcome AwaitPulse() = 0;
+    // Returns when the pulse period has been heard to its end, with outcome:
+    // whether the response button was seen pressed at any poll meanwhile,
+    // and whether the output broke the pulse. Returns the failure instead of
+    // waiting when the device fails or vanishes.
+    virtual SoundStatus AwaitPulse(PulseOutcome& outcome) = 0;
     virtual void RepaintChart() = 0;
     // Releases the wave output device and the pulse buffer; safe to call when
     // OpenTestOutput failed or never ran.

@@ -13,6 +13,7 @@
 
 #include "core/audiogram.h"
 #include "core/run_services.h"
+#include "core/sound_status.h"
 
 namespace tonmark {
 
@@ -98,18 +99,17 @@ struct RunStep {
 struct StepAnswer {
     bool ok = true;
     PulseOutcome pulse;
-    // Why the sound output could not do what the step asked; empty when it
-    // did.
-    std::string failure;
+    // Why the sound output could not do what the step asked; Ok when it did.
+    SoundStatus sound;
     LocalDateTime now;
     // The step could not be carried out at all (not a sound output failure):
     // the run ends with it as with an error of its own, after releasing the
     // output and ending its display.
     std::exception_ptr error;
 
-    static StepAnswer Failed(std::string why) {
+    static StepAnswer Failed(SoundStatus why) {
         StepAnswer a;
-        a.failure = std::move(why);
+        a.sound = std::move(why);
         return a;
     }
 };

@@ -2,7 +2,6 @@
 // call returns at once.
 #include <exception>
 
-#include "core/errors.h"
 #include "core/random_source.h"
 #include "core/threshold_run.h"
 
@@ -29,7 +28,7 @@ StepAnswer CarryOut(TestRunContext& ctx, const RunStep& step) {
             sv.SetNextCaption(step.text);
             break;
         case RunStepKind::OpenOutput:
-            sv.OpenTestOutput(step.k);
+            a.sound = sv.OpenTestOutput(step.k);
             break;
         case RunStepKind::ShowWindow:
             sv.ShowTestWindow();
@@ -41,16 +40,16 @@ StepAnswer CarryOut(TestRunContext& ctx, const RunStep& step) {
             sv.BeginSlotTrace(step.ear, step.level);
             break;
         case RunStepKind::ApplySlotLevels:
-            sv.ApplySlotLevels(step.ear, step.slot);
+            a.sound = sv.ApplySlotLevels(step.ear, step.slot);
             break;
         case RunStepKind::PlayPulse:
-            sv.PlayPulse(step.ear, step.slot, step.level, step.pulse.silent);
+            a.sound = sv.PlayPulse(step.ear, step.slot, step.level, step.pulse.silent);
             break;
         case RunStepKind::DrawTrace:
             sv.DrawTraceSegment(step.n);
             break;
         case RunStepKind::AwaitPulse:
-            a.pulse = sv.AwaitPulse();
+            a.sound = sv.AwaitPulse(a.pulse);
             break;
         case RunStepKind::RepaintChart:
             sv.RepaintChart();
@@ -67,8 +66,6 @@ StepAnswer CarryOut(TestRunContext& ctx, const RunStep& step) {
         case RunStepKind::Finished:
             break;
         }
-    } catch (const SoundOutputError& e) {
-        a.failure = e.what();
     } catch (...) {
         a.error = std::current_exception();
     }

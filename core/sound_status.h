@@ -1,7 +1,7 @@
 #pragma once
-// How the parts of the sound output report: the volume controls of the card
-// and of the sound server, the rules that put the calibration on them, and
-// the watch of the server's output. They return a SoundStatus, never throw
+// How the parts of the sound output report: the wave output device, the
+// volume controls of the card and of the sound server, the rules that put the
+// calibration on them, and the watch of the server's output. They return a SoundStatus, never throw
 // for the card's or the server's fault and never talk to the user; whoever
 // shows it (a window, or a run through its services) takes Message().
 //
@@ -19,12 +19,13 @@ enum class SoundFailure {
     ServerVolumeRefused, // the sound server's master volume could not be set
     OutputNotWatched,    // the sound server's output cannot be watched
     OutputChanged,       // another program changed the watched output
+    OutputFailed,        // the wave output device could not be opened, or failed while playing
 };
 
 struct [[nodiscard]] SoundStatus {
     SoundFailure failure = SoundFailure::None;
     std::string control; // ControlRefused: which control
-    std::string reason;  // the system's reason; for the output watch's failures a whole sentence
+    std::string reason;  // the system's reason; for the output's own failures a whole sentence
 
     bool Ok() const { return failure == SoundFailure::None; }
 
@@ -54,6 +55,7 @@ struct [[nodiscard]] SoundStatus {
             return "The master volume of the sound server could not be set.";
         case SoundFailure::OutputNotWatched:
         case SoundFailure::OutputChanged:
+        case SoundFailure::OutputFailed:
             return reason;
         }
         return reason;

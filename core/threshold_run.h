@@ -110,7 +110,7 @@ struct TestRunContext {
 };
 
 // Carries out one step through the context's services, dialogs and clock;
-// a SoundOutputError of a service becomes the answer's failure.
+// a service's sound failure becomes the answer's sound status.
 StepAnswer CarryOut(TestRunContext& ctx, const RunStep& step);
 
 // Runs one test run to its end. Afterwards state.StopRequested tells whether

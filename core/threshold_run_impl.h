@@ -51,10 +51,12 @@ inline RunStep EarSlotStep(RunStepKind kind, int ear, int slot) {
     return s;
 }
 
-// A sound output that could not do what a step asked ends the run as a stop.
+// A sound output that could not do what a step asked ends the run as a stop:
+// the exception unwinds the run's nested procedures to Execute, which keeps
+// the message; it never leaves the run.
 inline void ThrowOnFailure(const StepAnswer& a) {
-    if (!a.failure.empty())
-        throw SoundOutputError(a.failure);
+    if (!a.sound.Ok())
+        throw SoundOutputError(a.sound.Message());
 }
 
 } // namespace tonmark::run_detail

@@ -120,7 +120,7 @@ int Play(const std::vector<std::string>& args) {
     const auto device = MakeWaveOutput();
     RoutedWaveOutput& output = *device;
     if (!output.OpenPulseOutput(static_cast<int>(o.device))) {
-        std::fprintf(stderr, "tonmark-tool play: %s\n", output.Failure().c_str());
+        std::fprintf(stderr, "tonmark-tool play: %s\n", output.Status().Message().c_str());
         return 1;
     }
     // On the sound server, the default output must stay as it is while the
@@ -143,11 +143,11 @@ int Play(const std::vector<std::string>& args) {
         output.PlayPulseBuffer(buffer);
         for (bool done = false; !done;) {
             done = output.WaitPulseDone(50);
-            std::string failure = output.Failure();
-            if (failure.empty() && watch)
-                failure = watch->Change().Message();
-            if (!failure.empty()) {
-                std::fprintf(stderr, "tonmark-tool play: %s\n", failure.c_str());
+            SoundStatus status = output.Status();
+            if (status.Ok() && watch)
+                status = watch->Change();
+            if (!status.Ok()) {
+                std::fprintf(stderr, "tonmark-tool play: %s\n", status.Message().c_str());
                 output.ClosePulseOutput();
                 return 1;
             }

@@ -1,7 +1,5 @@
 #include "tools/simulation.h"
 
-#include "core/errors.h"
-
 namespace tonmark {
 
 void SilentServices::BeginTestRun() {
@@ -18,11 +16,13 @@ void SilentServices::SetNextCaption(const std::string& text) {
     Log("SetNextCaption " + text);
 }
 
-void SilentServices::OpenTestOutput(int k) {
+SoundStatus SilentServices::OpenTestOutput(int k) {
     ++openCalls;
     Log("OpenTestOutput " + std::to_string(k));
     if (failAtPulse < 0)
-        throw SoundOutputError("The sound output device could not be opened.");
+        return SoundStatus::Failed(SoundFailure::OutputFailed,
+                                   "The sound output device could not be opened.");
+    return SoundStatus::Success();
 }
 
 void SilentServices::ShowTestWindow() {}
@@ -39,28 +39,30 @@ void SilentServices::BeginSlotTrace(int ear, double level) {
     Log("BeginSlotTrace " + std::to_string(ear) + " " + std::to_string(level + 70));
 }
 
-void SilentServices::ApplySlotLevels(int ear, int slot) {
+SoundStatus SilentServices::ApplySlotLevels(int ear, int slot) {
     Log("ApplySlotLevels " + std::to_string(ear) + " " + std::to_string(slot));
+    return SoundStatus::Success();
 }
 
-void SilentServices::PlayPulse(int ear, int slot, double level, bool silent) {
+SoundStatus SilentServices::PlayPulse(int ear, int slot, double level, bool silent) {
     ++totalPulses_;
     ++slotPulses_;
     current_ = PulseInfo{ear,          slot,  state_.SlotFrequency[slot], level + 70, slotPulses_,
                          totalPulses_, silent};
     if (failAtPulse > 0 && totalPulses_ >= failAtPulse)
-        throw SoundOutputError("The sound output device stopped working.");
+        return SoundStatus::Failed(SoundFailure::OutputFailed,
+                                   "The sound output device stopped working.");
+    return SoundStatus::Success();
 }
 
 void SilentServices::DrawTraceSegment(int) {}
 
-PulseOutcome SilentServices::AwaitPulse() {
+SoundStatus SilentServices::AwaitPulse(PulseOutcome& outcome) {
     if (duringPulse)
         duringPulse(current_);
-    PulseOutcome outcome;
     outcome.heard = subject ? subject(current_) : false;
     outcome.damaged = damagedPulses.count(current_.totalIndex) > 0;
-    return outcome;
+    return SoundStatus::Success();
 }
 
 void SilentServices::RepaintChart() {

@@ -51,14 +51,14 @@ class SilentServices final : public TestRunServices {
     void BeginTestRun() override;
     void WaitForRelease() override;
     void SetNextCaption(const std::string& text) override;
-    void OpenTestOutput(int k) override;
+    SoundStatus OpenTestOutput(int k) override;
     void ShowTestWindow() override;
     void SetTestCaption(const std::string& text) override;
     void BeginSlotTrace(int ear, double level) override;
-    void ApplySlotLevels(int ear, int slot) override;
-    void PlayPulse(int ear, int slot, double level, bool silent) override;
+    SoundStatus ApplySlotLevels(int ear, int slot) override;
+    SoundStatus PlayPulse(int ear, int slot, double level, bool silent) override;
     void DrawTraceSegment(int n) override;
-    PulseOutcome AwaitPulse() override;
+    SoundStatus AwaitPulse(PulseOutcome& outcome) override;
     void RepaintChart() override;
     void CloseTestOutput() override;
     void EndTestRun() override;

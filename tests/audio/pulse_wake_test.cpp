@@ -23,7 +23,7 @@ constexpr auto kDeadline = 30s;
 bool PulseDone(WaveOutput& out) {
     const auto until = Clock::now() + kDeadline;
     while (!out.WaitPulseDone(50)) {
-        if (!out.Failure().empty() || Clock::now() > until)
+        if (!out.Status().Ok() || Clock::now() > until)
             return false;
     }
     return true;
@@ -44,7 +44,7 @@ TEST(PulseWake, ThePulseWakeTellsWhenEachPulseIsHeard) {
         news.push_back(heardAt);
         cv.notify_all();
     }));
-    ASSERT_TRUE(out.OpenPulseOutput(-1)) << out.Failure();
+    ASSERT_TRUE(out.OpenPulseOutput(-1)) << out.Status().Message();
     for (size_t i = 0; i < 4; ++i) {
         if (i == 3) {
             ASSERT_TRUE(out.SetPulseWake(nullptr));
@@ -58,7 +58,7 @@ TEST(PulseWake, ThePulseWakeTellsWhenEachPulseIsHeard) {
             // Not before the tone and pause could have been played.
             EXPECT_GE(news[i] - handed, 150ms) << "pulse " << i;
         }
-        ASSERT_TRUE(PulseDone(out)) << "pulse " << i << " not done: " << out.Failure();
+        ASSERT_TRUE(PulseDone(out)) << "pulse " << i << " not done: " << out.Status().Message();
         if (i < 3) {
             EXPECT_GE(Clock::now(), news[i]) << "done before the moment told, pulse " << i;
         }

@@ -53,7 +53,7 @@ constexpr auto kDeadline = 30s;
 bool PulseDone(WaveOutput& out) {
     const auto until = Clock::now() + kDeadline;
     while (!out.WaitPulseDone(50)) {
-        if (!out.Failure().empty() || Clock::now() > until)
+        if (!out.Status().Ok() || Clock::now() > until)
             return false;
     }
     return true;
@@ -91,15 +91,15 @@ TEST(RealAudio, PulseComesBackSampleForSampleInTheRightChannelOnceHeard) {
         SinkRecorder rec;
         ASSERT_TRUE(rec.Ready()) << rec.Failure();
         const auto out = make();
-        ASSERT_TRUE(out->OpenPulseOutput(-1)) << out->Failure();
+        ASSERT_TRUE(out->OpenPulseOutput(-1)) << out->Status().Message();
         const auto start = Clock::now();
         out->PlayPulseBuffer(pulse);
         EXPECT_FALSE(out->IsPulseDone());
-        while (!out->IsPulseDone() && Clock::now() - start < kDeadline && out->Failure().empty())
+        while (!out->IsPulseDone() && Clock::now() - start < kDeadline && out->Status().Ok())
             std::this_thread::sleep_for(1ms);
         const size_t heardWhenDone = rec.FrameCount();
         EXPECT_TRUE(out->IsPulseDone()) << "not done within 30 s";
-        EXPECT_TRUE(out->Failure().empty()) << out->Failure();
+        EXPECT_TRUE(out->Status().Ok()) << out->Status().Message();
         EXPECT_EQ(out->Underflows(), 0);
         out->ClosePulseOutput();
         const auto frames = rec.Stop();
@@ -152,10 +152,10 @@ TEST(RealAudio, PulsesOfMixedLengthArriveWholeOnABusyMachine) {
     std::string loadAverage;
     {
         MachineLoad load;
-        ASSERT_TRUE(out.OpenPulseOutput(-1)) << out.Failure();
+        ASSERT_TRUE(out.OpenPulseOutput(-1)) << out.Status().Message();
         for (const std::string& pulse : pulses) {
             out.PlayPulseBuffer(pulse);
-            ASSERT_TRUE(PulseDone(out)) << "not done within 30 s: " << out.Failure();
+            ASSERT_TRUE(PulseDone(out)) << "not done within 30 s: " << out.Status().Message();
         }
         underflows = out.Underflows();
         out.ClosePulseOutput();
@@ -176,13 +176,14 @@ TEST(RealAudio, AHoleInsideAPulseIsReportedForThatPulse) {
     SinkRecorder rec;
     ASSERT_TRUE(rec.Ready()) << rec.Failure();
     PulseStreamOutput out;
-    ASSERT_TRUE(out.OpenPulseOutput(-1)) << out.Failure();
+    ASSERT_TRUE(out.OpenPulseOutput(-1)) << out.Status().Message();
     std::vector<int64_t> counts;
     for (int i = 0; i < 3; ++i) {
         if (i == 1)
             out.SplitNextPulse(400); // the first half lasts 150 ms
         out.PlayPulseBuffer(pulse);
-        ASSERT_TRUE(PulseDone(out)) << "pulse " << i << " not done within 30 s: " << out.Failure();
+        ASSERT_TRUE(PulseDone(out))
+            << "pulse " << i << " not done within 30 s: " << out.Status().Message();
         counts.push_back(out.Underflows());
     }
     out.ClosePulseOutput();
@@ -255,7 +256,7 @@ TEST(RealAudio, LoopingToneSoundsUntilFinishPlay) {
         ASSERT_TRUE(rec.Ready()) << rec.Failure();
         const auto made = make();
         WaveOutput& out = *made;
-        ASSERT_TRUE(out.PreparePlay(-1, tone, -1)) << out.Failure();
+        ASSERT_TRUE(out.PreparePlay(-1, tone, -1)) << out.Status().Message();
         EXPECT_EQ(out.Header().flags, 12u);
         EXPECT_EQ(out.Header().loops, 0xFFFFFFFFu);
         out.StartPlay();
@@ -303,7 +304,7 @@ TEST(RealAudio, SinglePlayHeaderAndDeviceList) {
     EXPECT_EQ(out.Header().loops, 1u);
     out.FinishPlay();
     EXPECT_FALSE(out.OpenPulseOutput(static_cast<int>(devices.size())));
-    EXPECT_FALSE(out.Failure().empty());
+    EXPECT_FALSE(out.Status().Ok());
 }
 
 TEST(RealAudio, EndpointVolumeIsTheDefaultSinksVolume) {
@@ -395,7 +396,7 @@ TEST(RealAudio, TheServersWaveVolumeIsTheProgramsStreamVolume) {
     };
     const auto playOne = [&out](const std::string& pulse) {
         out.PlayPulseBuffer(pulse);
-        ASSERT_TRUE(PulseDone(out)) << "not done within 30 s: " << out.Failure();
+        ASSERT_TRUE(PulseDone(out)) << "not done within 30 s: " << out.Status().Message();
     };
     std::string pulse;
     CreateSound(1000, -10, 0.3, 0.1, pulse, true, 1, 1);
@@ -412,7 +413,7 @@ TEST(RealAudio, TheServersWaveVolumeIsTheProgramsStreamVolume) {
     for (const auto& [opening, live] : streams) {
         SCOPED_TRACE("opened at " + std::to_string(opening.first));
         EXPECT_TRUE(set(opening.first, opening.second).Ok());
-        ASSERT_TRUE(out.OpenPulseOutput(-1)) << out.Failure();
+        ASSERT_TRUE(out.OpenPulseOutput(-1)) << out.Status().Message();
         expectOnServer(opening.first, opening.second);
         playOne(pulse);
         EXPECT_TRUE(set(live.first, live.second).Ok());

@@ -33,7 +33,7 @@ constexpr auto kDeadline = 30s;
 // whether either came.
 bool PulseEndsOrFails(WaveOutput& out) {
     const auto until = SteadyClock::now() + kDeadline;
-    while (!out.WaitPulseDone(50) && out.Failure().empty())
+    while (!out.WaitPulseDone(50) && out.Status().Ok())
         if (SteadyClock::now() > until)
             return false;
     return true;
@@ -87,7 +87,7 @@ TEST(ServerLoss, FrozenServerEndsTheWaitAndClosesWithoutHanging) {
         std::string pulse;
         CreateSound(1000, -20, 1.0, 0, pulse, true, 1, 0);
         const auto out = make();
-        ASSERT_TRUE(out->OpenPulseOutput(-1)) << out->Failure();
+        ASSERT_TRUE(out->OpenPulseOutput(-1)) << out->Status().Message();
         out->PlayPulseBuffer(pulse);
         std::this_thread::sleep_for(300ms);
         std::future<void> closing; // outlives the freeze: a hung close ends when the server is back
@@ -95,7 +95,7 @@ TEST(ServerLoss, FrozenServerEndsTheWaitAndClosesWithoutHanging) {
             FrozenServer frozen;
             EXPECT_TRUE(PulseEndsOrFails(*out))
                 << "the wait for the pulse did not end within 30 s on the frozen server";
-            EXPECT_FALSE(out->Failure().empty()) << "the wait must end with a reason";
+            EXPECT_FALSE(out->Status().Ok()) << "the wait must end with a reason";
             EXPECT_FALSE(out->IsPulseDone());
             closing = std::async(std::launch::async, [&out] { out->ClosePulseOutput(); });
             EXPECT_EQ(closing.wait_for(kDeadline), std::future_status::ready)
@@ -120,7 +120,8 @@ TEST(ServerLoss, FrozenBeforeTheStartNothingWaitsForIt) {
         ASSERT_EQ(opening.wait_for(kDeadline), std::future_status::ready)
             << "opening did not give up within 30 s on the frozen server";
         EXPECT_FALSE(opening.get());
-        EXPECT_NE(out->Failure().find("not responding"), std::string::npos) << out->Failure();
+        EXPECT_NE(out->Status().Message().find("not responding"), std::string::npos)
+            << out->Status().Message();
     }
     const std::string tool = TONMARK_TOOL;
     const struct {
@@ -163,7 +164,8 @@ TEST(ServerLoss, ZRunningPulseReportsTheFailure) {
     std::vector<std::unique_ptr<WaveOutput>> outs;
     for (const auto& [name, make] : Outputs()) {
         outs.push_back(make());
-        ASSERT_TRUE(outs.back()->OpenPulseOutput(-1)) << name << ": " << outs.back()->Failure();
+        ASSERT_TRUE(outs.back()->OpenPulseOutput(-1))
+            << name << ": " << outs.back()->Status().Message();
         outs.back()->PlayPulseBuffer(pulse);
     }
     std::this_thread::sleep_for(300ms);
@@ -173,7 +175,7 @@ TEST(ServerLoss, ZRunningPulseReportsTheFailure) {
         WaveOutput& out = *outs[i];
         EXPECT_TRUE(PulseEndsOrFails(out))
             << "the wait for the 5 s pulse did not end within 30 s of the server's death";
-        EXPECT_FALSE(out.Failure().empty()) << "the wait must end with a reason";
+        EXPECT_FALSE(out.Status().Ok()) << "the wait must end with a reason";
         EXPECT_FALSE(out.IsPulseDone());
         out.ClosePulseOutput();
     }

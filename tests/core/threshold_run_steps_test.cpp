@@ -143,7 +143,8 @@ TEST_F(Steps, TheAnswerToAPulseDecidesTheNextStep) {
          0,
          false},
         {"output failed",
-         StepAnswer::Failed("The device went away."),
+         StepAnswer::Failed(
+             SoundStatus::Failed(SoundFailure::OutputFailed, "The device went away.")),
          false,
          {K::CloseOutput, K::ShowMessage, K::ShowMessage, K::RepaintChart, K::EndRun},
          0,
@@ -165,7 +166,7 @@ TEST_F(Steps, TheAnswerToAPulseDecidesTheNextStep) {
         if (c.stop) {
             EXPECT_EQ(messages, std::vector<std::string>{kMsgStopped});
         }
-        if (!c.answer.failure.empty()) {
+        if (!c.answer.sound.Ok()) {
             ASSERT_EQ(messages.size(), 2u);
             EXPECT_EQ(messages[0], "The device went away.");
             EXPECT_EQ(messages[1].rfind(kMsgStopped, 0), 0u) << messages[1];

@@ -40,7 +40,7 @@ class FakeWaveOutput final : public WaveOutput {
     }
     void StartPlay() override {}
     void FinishPlay() override { opened = -2; }
-    std::string Failure() const override { return failure; }
+    SoundStatus Status() const override { return OutputStatus(failure); }
     // Holes so far; a test raises it to break the pulse that is playing.
     int64_t underflows = 0;
     int64_t Underflows() const override { return underflows; }

@@ -24,6 +24,10 @@
 namespace tonmark::test {
 namespace {
 
+// A run on the fake output is over in seconds; one that is not within this
+// waits for a pulse that never ends, which is the fault these tests guard.
+constexpr int kFakeRunSeconds = 120;
+
 class FakeJoystick final : public JoystickReader {
   public:
     bool down = false;
@@ -295,7 +299,7 @@ TEST_F(TestWindow, NewTestThroughTheWindowsMatchesTheSimulatedRun) {
         return false;
     };
     main->NewTest1Click();
-    EXPECT_TRUE(RunEnds(*main));
+    EXPECT_TRUE(RunEnds(*main, kFakeRunSeconds));
     EXPECT_TRUE(main->isEnabled());
     EXPECT_FALSE(test->isVisible());
     EXPECT_TRUE(program.state.AudiogramValid);
@@ -347,7 +351,7 @@ TEST_F(TestWindow, TheMethodChosenInTheSettingsDialogIsTheOneThatRuns) {
         return false;
     };
     main->NewTest1Click();
-    EXPECT_TRUE(RunEnds(*main));
+    EXPECT_TRUE(RunEnds(*main, kFakeRunSeconds));
     EXPECT_TRUE(program.state.AudiogramValid);
     for (int ear = 0; ear < 2; ++ear) {
         SCOPED_TRACE(ear);
@@ -365,7 +369,7 @@ TEST_F(TestWindow, StoppedAndFailedRunsLeaveTheProgramUsable) {
         return true;
     };
     main->NewTest1Click();
-    EXPECT_TRUE(RunEnds(*main));
+    EXPECT_TRUE(RunEnds(*main, kFakeRunSeconds));
     EXPECT_EQ(dialogs.messages.back(), kMsgStopped);
     EXPECT_TRUE(main->isEnabled());
     EXPECT_FALSE(test->isVisible());
@@ -381,7 +385,7 @@ TEST_F(TestWindow, StoppedAndFailedRunsLeaveTheProgramUsable) {
     };
     dialogs.messages.clear();
     main->NewTest1Click();
-    EXPECT_TRUE(RunEnds(*main));
+    EXPECT_TRUE(RunEnds(*main, kFakeRunSeconds));
     ASSERT_GE(dialogs.messages.size(), 2u);
     EXPECT_EQ(dialogs.messages[dialogs.messages.size() - 2],
               "The sound output device stopped working.");
@@ -395,7 +399,7 @@ TEST_F(TestWindow, StoppedAndFailedRunsLeaveTheProgramUsable) {
     waveOutput->openFails = true;
     dialogs.messages.clear();
     main->NewTest1Click();
-    EXPECT_TRUE(RunEnds(*main));
+    EXPECT_TRUE(RunEnds(*main, kFakeRunSeconds));
     ASSERT_GE(dialogs.messages.size(), 2u);
     EXPECT_EQ(dialogs.messages[dialogs.messages.size() - 2],
               "The sound output device is not available.");
@@ -413,7 +417,7 @@ TEST_F(TestWindow, StoppedAndFailedRunsLeaveTheProgramUsable) {
             afterTheRun.push_back(text);
     });
     main->NewTest1Click();
-    EXPECT_TRUE(RunEnds(*main));
+    EXPECT_TRUE(RunEnds(*main, kFakeRunSeconds));
     EXPECT_EQ(afterTheRun, std::vector<std::string>{"'loud' is not a valid integer value"});
     EXPECT_TRUE(main->isEnabled());
     EXPECT_FALSE(test->isVisible());
@@ -479,7 +483,7 @@ TEST_F(TestWindow, ALevelTheCardRefusesStopsTheRun) {
     volumeLog.setResult = 1025;
     waveOutput->waitHook = [] { return true; };
     main->NewTest1Click();
-    EXPECT_TRUE(RunEnds(*main));
+    EXPECT_TRUE(RunEnds(*main, kFakeRunSeconds));
     ASSERT_GE(dialogs.messages.size(), 2u);
     EXPECT_EQ(dialogs.messages[dialogs.messages.size() - 2],
               "The sound card's master volume could not be set: MixerControlDetails INVALCONTROL");
@@ -492,7 +496,7 @@ TEST_F(TestWindow, ALevelTheCardRefusesStopsTheRun) {
 TEST_F(TestWindow, CommandsNeedACalibrationAndFollowTheMenuRule) {
     program.state.CalibrationLoaded = false;
     main->NewTest1Click();
-    EXPECT_TRUE(RunEnds(*main));
+    EXPECT_TRUE(RunEnds(*main, kFakeRunSeconds));
     EXPECT_EQ(dialogs.messages.back(), kMsgNeedCalibration);
     main->Test1Click();
     EXPECT_TRUE(main->NewTest1->isEnabled());

@@ -32,9 +32,9 @@ bool LoopingTone::Start(int32_t hz, double level, int leftOn, int rightOn) {
     buffer_.clear();
     CreateSound(hz, level, 1.0, 0.0, buffer_, true, leftOn, rightOn);
     if (!p_.waveOutput->PreparePlay(p_.settings.WaveOutDevice, buffer_, -1)) {
-        const std::string why = p_.waveOutput->Failure();
+        const SoundStatus why = p_.waveOutput->Status();
         p_.waveOutput->FinishPlay();
-        Failed(why.empty() ? "The sound output device could not be opened." : why);
+        Failed(why.Ok() ? "The sound output device could not be opened." : why.Message());
         return false;
     }
     p_.waveOutput->StartPlay();
@@ -76,10 +76,8 @@ void LoopingTone::Watch() {
     if (!p_.waveOutput)
         return;
     p_.waveOutput->IsPulseDone(); // looks at the stream
-    const std::string failure = p_.waveOutput->Failure();
-    if (failure.empty())
-        return;
-    Failed(failure);
+    if (const SoundStatus status = p_.waveOutput->Status(); !status.Ok())
+        Failed(status.Message());
 }
 
 void LoopingTone::Failed(const std::string& reason) {

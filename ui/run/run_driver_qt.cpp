@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <random>
 
-#include "core/errors.h"
-
 namespace tonmark {
 
 namespace {
@@ -113,8 +111,9 @@ StepAnswer QtRunDriver::CarryOut(const RunStep& step) {
             services_.SetNextCaption(step.text);
             break;
         case RunStepKind::OpenOutput:
-            services_.OpenTestOutput(step.k, step.device);
-            WatchOutput(true);
+            a.sound = services_.OpenTestOutput(step.k, step.device);
+            if (a.sound.Ok())
+                WatchOutput(true);
             break;
         case RunStepKind::ShowWindow:
             services_.ShowTestWindow();
@@ -126,12 +125,12 @@ StepAnswer QtRunDriver::CarryOut(const RunStep& step) {
             services_.BeginSlotTrace(step.ear, step.level);
             break;
         case RunStepKind::ApplySlotLevels:
-            services_.ApplySlotLevels(step.ear, step.slot);
+            a.sound = services_.ApplySlotLevels(step.ear, step.slot);
             break;
         case RunStepKind::PlayPulse:
             heardAt_.reset();
             handedAt_ = std::chrono::steady_clock::now();
-            services_.PlayPulse(step.pulse);
+            a.sound = services_.PlayPulse(step.pulse);
             sinceHandover_.start();
             periodMs_ = 1000 * (step.pulse.beepTime + step.pulse.pauseTime);
             break;
@@ -156,8 +155,6 @@ StepAnswer QtRunDriver::CarryOut(const RunStep& step) {
         case RunStepKind::Finished:
             break; // the waits are Drive's
         }
-    } catch (const SoundOutputError& e) {
-        a.failure = e.what();
     } catch (...) {
         a.error = std::current_exception();
     }
@@ -193,7 +190,7 @@ void QtRunDriver::Drive(StepAnswer answer) {
             answer = CarryOut(*step);
             // Back to the event loop once, so that the window is drawn
             // before the run goes on.
-            if (!answer.error && answer.failure.empty()) {
+            if (!answer.error && answer.sound.Ok()) {
                 WaitFor(Wait::Yield, 0);
                 return;
             }
@@ -233,11 +230,9 @@ void QtRunDriver::Tick() {
 
 void QtRunDriver::PulseTick() {
     bool done = false;
-    try {
-        done = services_.PulseDone();
-    } catch (const SoundOutputError& e) {
+    if (SoundStatus failed = services_.PulseDone(done); !failed.Ok()) {
         services_.EndPulse();
-        Drive(StepAnswer::Failed(e.what()));
+        Drive(StepAnswer::Failed(std::move(failed)));
         return;
     }
     if (done || (abandon && abandon())) {

@@ -2,7 +2,6 @@
 
 #include "audio/output_level.h"
 #include "audio/tone_synthesis.h"
-#include "core/errors.h"
 #include "core/setting_values.h"
 
 namespace tonmark {
@@ -36,10 +35,10 @@ void QtTestRunServices::SetNextCaption(const std::string& text) {
     test_.Next->setText(QString::fromStdString(text));
 }
 
-void QtTestRunServices::OpenTestOutput(int k, int device) {
+SoundStatus QtTestRunServices::OpenTestOutput(int k, int device) {
     if (p_.outputLevels)
-        if (const SoundStatus prepared = p_.outputLevels->PrepareSoundCard(); !prepared.Ok())
-            throw SoundOutputError(prepared.Message());
+        if (SoundStatus prepared = p_.outputLevels->PrepareSoundCard(); !prepared.Ok())
+            return prepared;
     // The familiarisation uses the calibration of its frequency, the repeat
     // at 1000 Hz that of 1000 Hz.
     for (auto& ear : p_.calibration) {
@@ -48,9 +47,11 @@ void QtTestRunServices::OpenTestOutput(int k, int device) {
         ear[12] = ear[5];
     }
     if (!p_.waveOutput)
-        throw SoundOutputError("The sound output device is not available.");
+        return SoundStatus::Failed(SoundFailure::OutputFailed,
+                                   "The sound output device is not available.");
     if (!p_.waveOutput->OpenPulseOutput(device))
-        throw SoundOutputError(p_.waveOutput->Failure());
+        return p_.waveOutput->Status();
+    return SoundStatus::Success();
 }
 
 void QtTestRunServices::ShowTestWindow() {
@@ -67,32 +68,33 @@ void QtTestRunServices::BeginSlotTrace(int, double) {
     test_.GraphPaint();
 }
 
-void QtTestRunServices::ApplySlotLevels(int ear, int slot) {
+SoundStatus QtTestRunServices::ApplySlotLevels(int ear, int slot) {
     if (p_.outputLevels) {
         const CalibrationEntry& e = p_.calibration[ear][slot];
         // A calibrated level that does not reach the card would test at
         // another loudness: the run stops with the control's name instead.
-        if (const SoundStatus applied =
+        if (SoundStatus applied =
                 p_.outputLevels->ApplyCalibrationLevels(ear, e.WaveVolume, e.MasterVolume);
             !applied.Ok())
-            throw SoundOutputError(applied.Message());
+            return applied;
     }
     // From here on the output must stay as the calibration left it; the
     // program's own set above is part of what is kept.
     if (p_.outputWatch)
-        if (const SoundStatus armed = p_.outputWatch->Arm(); !armed.Ok())
-            throw SoundOutputError(armed.Message());
+        return p_.outputWatch->Arm();
+    return SoundStatus::Success();
 }
 
-void QtTestRunServices::CheckOutputUnchanged() {
+SoundStatus QtTestRunServices::OutputUnchanged() const {
     if (!p_.outputWatch)
-        return;
-    if (const SoundStatus change = p_.outputWatch->Change(); !change.Ok())
-        throw SoundOutputError(change.Message() + " The test was stopped: the levels were no longer the "
-                                        "calibrated ones.");
+        return SoundStatus::Success();
+    SoundStatus change = p_.outputWatch->Change();
+    if (!change.Ok())
+        change.reason += " The test was stopped: the levels were no longer the calibrated ones.";
+    return change;
 }
 
-void QtTestRunServices::PlayPulse(const PulseRequest& q) {
+SoundStatus QtTestRunServices::PlayPulse(const PulseRequest& q) {
     pulse_.clear();
     // Synthesised just before it is handed over: the output starts it a
     // fixed few milliseconds after the previous period's end.
@@ -102,20 +104,23 @@ void QtTestRunServices::PlayPulse(const PulseRequest& q) {
     // A tap processed from here on belongs to this pulse.
     p_.state.ResponseSincePoll = false;
     p_.waveOutput->PlayPulseBuffer(pulse_);
-    if (!p_.waveOutput->Failure().empty())
-        throw SoundOutputError(p_.waveOutput->Failure());
+    return p_.waveOutput->Status();
 }
 
 void QtTestRunServices::DrawTraceSegment(int) {
     test_.GraphPaint();
 }
 
-bool QtTestRunServices::PulseDone() {
-    const bool done = p_.waveOutput->IsPulseDone();
-    if (!done && !p_.waveOutput->Failure().empty())
-        throw SoundOutputError(p_.waveOutput->Failure());
-    CheckOutputUnchanged();
-    return done;
+SoundStatus QtTestRunServices::PulseDone(bool& done) {
+    done = p_.waveOutput->IsPulseDone();
+    if (!done)
+        if (SoundStatus failed = p_.waveOutput->Status(); !failed.Ok())
+            return failed;
+    if (SoundStatus changed = OutputUnchanged(); !changed.Ok()) {
+        done = false;
+        return changed;
+    }
+    return SoundStatus::Success();
 }
 
 bool QtTestRunServices::EndPulse() {

@@ -6,10 +6,10 @@
 // Threading: user-interface thread; called by the run's driver from the
 // event loop, never from inside a wait.
 //
-// Errors: OpenTestOutput, ApplySlotLevels, PlayPulse and AwaitPulse throw
-// SoundOutputError with the device's or the control's reason, or with what
-// another program changed on the watched output; the run then ends as a stop
-// and shows it.
+// Errors: OpenTestOutput, ApplySlotLevels, PlayPulse and PulseDone return a
+// SoundStatus with the device's or the control's reason, or with what another
+// program changed on the watched output; the driver hands it to the run, which
+// then ends as a stop and shows it. Nothing throws for the sound's fault.
 #include <QWidget>
 #include <functional>
 #include <string>
@@ -39,18 +39,18 @@ class QtTestRunServices final {
     void SetNextCaption(const std::string& text);
     // Prepares the sound card, fills the calibration working slots and opens
     // wave output device `device` (-1 = default).
-    void OpenTestOutput(int k, int device);
+    SoundStatus OpenTestOutput(int k, int device);
     void ShowTestWindow();
     void SetTestCaption(const std::string& text);
     void BeginSlotTrace(int ear, double level);
-    void ApplySlotLevels(int ear, int slot);
+    SoundStatus ApplySlotLevels(int ear, int slot);
     // Synthesises the pulse as the run asks for it and hands it over.
-    void PlayPulse(const PulseRequest& pulse);
+    SoundStatus PlayPulse(const PulseRequest& pulse);
     void DrawTraceSegment(int n);
-    // Whether the pulse handed over last has been heard to its end. Throws
-    // SoundOutputError when the device failed or another program changed the
-    // output meanwhile.
-    bool PulseDone();
+    // done: whether the pulse handed over last has been heard to its end.
+    // The failure when the device failed or another program changed the
+    // output meanwhile (done is then false).
+    SoundStatus PulseDone(bool& done);
     // The output broke the pulse handed over last (it reported a hole);
     // empties the pulse buffer.
     bool EndPulse();
@@ -68,9 +68,9 @@ class QtTestRunServices final {
     bool PollResponseButton();
 
   private:
-    // Throws SoundOutputError naming what another program changed on the
-    // output since the run set its levels.
-    void CheckOutputUnchanged();
+    // What another program changed on the output since the run set its
+    // levels, as the reason the run stops; Ok when nothing changed.
+    SoundStatus OutputUnchanged() const;
 
     Program& p_;
     QWidget& main_;
