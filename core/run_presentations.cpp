@@ -12,14 +12,8 @@ StepProcedure ThresholdRun::Impl::PlayAscendingSlot(int s) {
     // Every frequency starts afresh at a clearly audible level.
     run_.TestLevel = p_.ascendingStart - kRangeTop;
     {
-        RunStep trace = EarSlotStep(RunStepKind::BeginSlotTrace, ear, s);
-        trace.level = run_.TestLevel;
-        co_yield trace;
-    }
-    run_.LevelTrace[0] = TraceY(run_.TestLevel);
-    {
-        const StepAnswer answered = co_yield EarSlotStep(RunStepKind::ApplySlotLevels, ear, s);
-        ThrowOnFailure(answered);
+        StepProcedure sub = BeginSlot(s);
+        co_await std::move(sub);
     }
     if (s == 0) {
         AscendingFamiliarisation familiarisation(p_.ascendingStart, p_.ascendingMaxPresentations);

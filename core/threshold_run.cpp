@@ -185,19 +185,25 @@ StepProcedure ThresholdRun::Impl::EarPasses() {
     }
 }
 
-StepProcedure ThresholdRun::Impl::PlaySlot(int s, int& r) {
+StepProcedure ThresholdRun::Impl::BeginSlot(int s) {
     const int ear = run_.CurrentEar;
-    bool rising = true;
-    r = 0;
     {
         RunStep trace = EarSlotStep(RunStepKind::BeginSlotTrace, ear, s);
         trace.level = run_.TestLevel;
         co_yield trace;
     }
     run_.LevelTrace[0] = TraceY(run_.TestLevel);
+    const StepAnswer answered = co_yield EarSlotStep(RunStepKind::ApplySlotLevels, ear, s);
+    ThrowOnFailure(answered);
+}
+
+StepProcedure ThresholdRun::Impl::PlaySlot(int s, int& r) {
+    const int ear = run_.CurrentEar;
+    bool rising = true;
+    r = 0;
     {
-        const StepAnswer answered = co_yield EarSlotStep(RunStepKind::ApplySlotLevels, ear, s);
-        ThrowOnFailure(answered);
+        StepProcedure sub = BeginSlot(s);
+        co_await std::move(sub);
     }
     for (;;) {
         run_.PulseCount += 1;

@@ -85,6 +85,9 @@ struct ThresholdRun::Impl {
     StepProcedure Execute();
     StepProcedure Prepare();
     StepProcedure EarPasses();
+    // A slot's trace from the level it starts at, and the calibration of the
+    // ear and slot on the volume controls.
+    StepProcedure BeginSlot(int s);
     // Plays one slot; r receives the number of entries recorded.
     StepProcedure PlaySlot(int s, int& r);
     // One slot of the ascending method, its result stored at its end.

@@ -1,41 +1,16 @@
 #pragma once
-#include <cstdio>
 // Minimal JSON text building for the tool's output.
 #include <string>
 #include <string_view>
 
+#include "storage/audiogram_export.h"
+
 namespace tonmark::tool {
 
+// A JSON string of text, quoted and escaped as the exports write theirs, so
+// that bytes that are not UTF-8 never make the tool's output unreadable.
 inline std::string JsonString(std::string_view s) {
-    std::string out = "\"";
-    for (unsigned char c : s) {
-        switch (c) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        default:
-            if (c < 0x20) {
-                char buf[8];
-                std::snprintf(buf, sizeof buf, "\\u%04x", c);
-                out += buf;
-            } else {
-                out += static_cast<char>(c);
-            }
-        }
-    }
-    return out + "\"";
+    return JsonQuoted(s);
 }
 
 } // namespace tonmark::tool
