@@ -22,12 +22,13 @@ CALIBRATION = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "da
                            "reference.cal")
 FREQUENCIES = [125, 250, 500, 750, 1000, 1500, 2000, 3000, 4000, 6000, 8000, 1000]
 # LOINC "Hearing threshold Ear - left/right --<f> Hz" (panel 89015-2); LOINC
-# has none for 125 Hz, which is coded with the panel itself.
+# has none for 125 Hz, which is named by its text alone (not by the panel's
+# code, which would make the value a panel).
 LOINC = {
     250: ("91375-6", "91374-9"), 500: ("89024-4", "89025-1"), 750: ("91379-8", "91378-0"),
     1000: ("89016-0", "89017-8"), 1500: ("91373-1", "91372-3"), 2000: ("89018-6", "89019-4"),
     3000: ("89020-2", "89021-0"), 4000: ("89022-8", "89023-6"), 6000: ("89026-9", "89027-7"),
-    8000: ("89028-5", "89029-3"), 125: ("89015-2", "89015-2"),
+    8000: ("89028-5", "89029-3"), 125: (None, None),
 }
 EARS = ["left", "right"]
 ALL_PERSONAL = {"Include Last Name": True, "Include First Name": True,
@@ -169,9 +170,12 @@ class Exports(unittest.TestCase):
                     ear = EARS.index(o["bodySite"]["coding"][0]["display"].split()[0].lower())
                     freq = [c for c in o["component"] if c["code"]["text"] == "Test frequency"][
                         0]["valueQuantity"]["value"]
-                    coding = o["code"]["coding"][0]
-                    self.assertEqual(coding["system"], "http://loinc.org")
-                    self.assertEqual(coding["code"], LOINC[freq][ear], (ear, freq))
+                    self.assertEqual(o["code"]["text"], "Pure-tone air-conduction hearing "
+                                     "threshold, %s ear, %d Hz" % (EARS[ear], freq))
+                    codes = [(c["system"], c["code"]) for c in o["code"].get("coding", [])]
+                    loinc = LOINC[freq][ear]
+                    self.assertEqual(codes, [("http://loinc.org", loinc)] if loinc else [],
+                                     (ear, freq))
                     day, month, year = case.date.split("-")
                     hour, minute = map(int, case.time.split("h"))
                     self.assertEqual(o["effectiveDateTime"], "%s-%s-%sT%02d:%02d:00%s" % (
