@@ -11,6 +11,7 @@ import csv
 import io
 import json
 import os
+import re
 import struct
 import subprocess
 import sys
@@ -20,6 +21,7 @@ import unittest
 TOOL, VALIDATOR, CHECK_JS = sys.argv[1:4]
 CALIBRATION = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data",
                            "reference.cal")
+HELP = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "help", "exports.html")
 FREQUENCIES = [125, 250, 500, 750, 1000, 1500, 2000, 3000, 4000, 6000, 8000, 1000]
 # LOINC "Hearing threshold Ear - left/right --<f> Hz" (panel 89015-2); LOINC
 # has none for 125 Hz, which is named by its text alone (not by the panel's
@@ -46,8 +48,11 @@ class Case:
     were measured, and what the exports must say about them."""
 
     def __init__(self, name, personal, dob_iso, measured, date="05-03-2012", time="9h5",
-                 offset="+01:00", ascending=()):
+                 offset="+01:00", ascending=(), grade=None):
         self.name, self.personal, self.dob_iso = name, personal, dob_iso
+        # The reliability grade: from the repeat at 1 kHz alone, as a file
+        # holds no catch trials.
+        self.grade = grade
         self.date, self.time, self.offset = date, time, offset
         self.reverse = [[[0] * 22 for _ in range(12)] for _ in range(2)]
         self.threshold = [[1000] * 12 for _ in range(2)]
@@ -90,7 +95,8 @@ CASES = [
          ["O'Neil, \"Jr\"", "Ann\r\nMarie", "R-17;42", "Hörzentrum, Süd", "31/01/1970",
           "line one\nline two, \"quoted\""], "1970-01-31",
          {(0, 1): levels(10), (0, 2): levels(-5), (0, 4): levels(20), (0, 11): levels(26),
-          (1, 4): levels(35), (1, 6): [40, 52, 37, 55], (1, 10): levels(60)}),
+          (1, 4): levels(35), (1, 6): [40, 52, 37, 55], (1, 10): levels(60)},
+         grade="Fair"),  # left 1 kHz 22, its repeat 28: 6 dB apart
     Case("letters beyond ASCII", ["Ørsted-Müller", "Zoë Œuvre", "ß-5",
                                   "Société Générale", "29/02/2000", "€ ½"], "2000-02-29",
          {(ear, row): levels(5 * row - 10 + ear, 4 + row % 3)
@@ -182,6 +188,11 @@ class Exports(unittest.TestCase):
                         year, month, day, hour, minute, case.offset))
                     row = FREQUENCIES.index(freq)
                     self.assertIn(case.method(ear, row), o["method"]["text"])
+                    grades = [c["valueCodeableConcept"]["text"] for c in o["component"]
+                              if c["code"]["text"] == "Reliability grade of the test"]
+                    self.assertEqual(grades, [case.grade] if case.grade else [])
+                    self.assertFalse(any("Calibration" in n["text"] for n in o.get("note", [])),
+                                     "no calibration was given")
                     self.assertNotIn((ear, freq), got)
                     got[ear, freq] = q["value"]
                 want = {(ear, FREQUENCIES[row]): case.threshold[ear][row]
@@ -256,6 +267,7 @@ class Exports(unittest.TestCase):
                     self.assertEqual(row["date_of_birth"], case.dob_iso or "")
                     self.assertEqual((row["test_date"], row["test_time"]), (case.date, case.time))
                     self.assertEqual(row["method"], case.method(ear, r))
+                    self.assertEqual(row["reliability_grade"], case.grade or "")
 
     def test_json_reads_back_into_the_record(self):
         for i, case in enumerate(CASES):
@@ -272,8 +284,21 @@ class Exports(unittest.TestCase):
                                  (case.date, case.time))
                 self.assertEqual([s["Method"] for s in doc["Slots"]],
                                  [case.method(e, r) for e in range(2) for r in range(12)])
+                self.assertEqual(doc["ReliabilityGrade"], case.grade)
                 measured = [s for s in doc["Slots"] if s["Threshold"] is not None]
                 self.assertEqual(len(measured), sum(t < 1000 for e in case.threshold for t in e))
+
+    def test_help_documents_every_member_and_column(self):
+        # The help topic is the schema other programs are written against.
+        with open(HELP, encoding="utf-8") as f:
+            words = set(re.findall(r"[A-Za-z_]+", re.sub(r"<[^>]*>", " ", f.read())))
+        aud = os.path.join(self.dir, "case0.aud")
+        r = run(["export", "--format", "json", "--calibration", CALIBRATION, aud, "-"])
+        self.assertEqual(r.returncode, 0, r.stderr)
+        doc = json.loads(r.stdout)
+        names = set(doc) | set(doc["Calibration"]) | set(doc["Slots"][0])
+        names |= set(next(csv.reader(io.StringIO(self.out[0, "csv"].decode("utf-8")))))
+        self.assertEqual(sorted(names - words), [])
 
     def test_stdout_holds_the_same_bytes_as_the_file(self):
         aud = os.path.join(self.dir, "case1.aud")
