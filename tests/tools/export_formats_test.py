@@ -110,7 +110,9 @@ CASES = [
 
 def run(args, **kw):
     env = dict(os.environ, TZ="Europe/Berlin", LC_ALL="C.UTF-8")
-    return subprocess.run([TOOL, *args], capture_output=True, env=env, timeout=60, **kw)
+    if "stdout" not in kw:
+        kw["capture_output"] = True
+    return subprocess.run([TOOL, *args], env=env, timeout=60, **kw)
 
 
 class Exports(unittest.TestCase):
@@ -306,7 +308,7 @@ class Exports(unittest.TestCase):
             r = run(["export", "--format", fmt, "--settings", self.settings, aud, "-"])
             self.assertEqual((r.returncode, r.stdout), (0, self.out[1, fmt]), fmt)
 
-    def test_bad_input_is_refused_and_the_old_output_kept(self):
+    def test_bad_input_or_output_is_refused_and_the_old_output_kept(self):
         out = os.path.join(self.dir, "kept.csv")
         garbage = os.path.join(self.dir, "garbage.aud")
         with open(garbage, "wb") as f:
@@ -329,6 +331,25 @@ class Exports(unittest.TestCase):
                 self.assertIn(message, r.stderr.decode("utf-8"))
                 with open(out) as f:
                     self.assertEqual(f.read(), "previous")
+        # An output that cannot be written: the save message with the reason,
+        # and nothing left behind.
+        folder = os.path.join(self.dir, "a folder")
+        os.mkdir(folder)
+        aud = os.path.join(self.dir, "case0.aud")
+        for what, target, reason in (
+                ("no such folder", os.path.join(self.dir, "none", "out.csv"),
+                 "No such file or directory"),
+                ("a folder", folder, "Is a directory")):
+            with self.subTest(what):
+                r = run(["export", "--format", "csv", aud, target])
+                self.assertEqual(r.returncode, 1, r.stderr)
+                self.assertEqual(r.stderr.decode("utf-8"), 'There was an error trying to save\n'
+                                 '"%s": %s\n' % (target, reason))
+        self.assertEqual(os.listdir(folder), [])
+        if os.path.exists("/dev/full"):
+            with open("/dev/full", "wb") as full:
+                r = run(["export", "--format", "csv", aud, "-"], stdout=full, stderr=subprocess.PIPE)
+            self.assertEqual(r.returncode, 1, "a standard output that refuses the bytes")
         for args in (["--format", "xml", garbage, out], ["--format", "csv", garbage],
                      ["--format"], []):
             with self.subTest(args=args):
