@@ -23,7 +23,8 @@ struct LoincRow {
 };
 
 // LOINC "Hearing threshold Ear - left/right --<f> Hz", members of the panel
-// 89015-2. LOINC has no such code for 125 Hz.
+// 89015-2 "Pure tone threshold audiometry panel". LOINC has no such code for
+// 125 Hz.
 constexpr LoincRow kLoinc[] = {
     {250, "91375-6", "91374-9"},  {500, "89024-4", "89025-1"},  {750, "91379-8", "91378-0"},
     {1000, "89016-0", "89017-8"}, {1500, "91373-1", "91372-3"}, {2000, "89018-6", "89019-4"},
@@ -205,12 +206,13 @@ std::string EncodeFhirBundle(const AudiogramExport& data, const ExportOptions& o
             continue;
         const QString ear = kEarName[s.Ear];
         const QString hz = QString::number(s.Frequency) + " Hz";
-        const auto loinc = LoincThresholdCode(s.Ear, s.Frequency);
-        QJsonArray codings;
-        codings.append(loinc ? Coding("http://loinc.org", Q(*loinc),
-                                      "Hearing threshold Ear - " + ear + " --" + hz)
-                             : Coding("http://loinc.org", Q(kLoincThresholdPanel),
-                                      "Pure tone air conduction threshold audiometry panel"));
+        QJsonObject code{
+            {"text", "Pure-tone air-conduction hearing threshold, " + ear + " ear, " + hz}};
+        // Without a code of its own (125 Hz) the text alone names it: the
+        // panel's code would make a receiving system read the value as a panel.
+        if (const auto loinc = LoincThresholdCode(s.Ear, s.Frequency))
+            code["coding"] = QJsonArray{Coding("http://loinc.org", Q(*loinc),
+                                               "Hearing threshold Ear - " + ear + " --" + hz)};
         QJsonObject obs{
             {"resourceType", "Observation"},
             {"status", "final"},
@@ -219,9 +221,7 @@ std::string EncodeFhirBundle(const AudiogramExport& data, const ExportOptions& o
                  {"coding",
                   QJsonArray{Coding("http://terminology.hl7.org/CodeSystem/observation-category",
                                     "exam", "Exam")}}}}},
-            {"code", QJsonObject{{"coding", codings},
-                                 {"text", "Pure-tone air-conduction hearing threshold, " + ear +
-                                              " ear, " + hz}}},
+            {"code", code},
             {"subject", QJsonObject{{"reference", patientUrl}}},
             {"valueQuantity", Ucum(*s.Threshold, "dB")},
             {"bodySite",

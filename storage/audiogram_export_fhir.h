@@ -12,10 +12,8 @@ namespace tonmark {
 
 // The LOINC code of a pure-tone air-conduction hearing threshold of an ear
 // (0 left, 1 right) at a frequency in Hz; empty where LOINC has none
-// (125 Hz), and then the Observation carries the panel code instead.
+// (125 Hz), and then the Observation's code is a text alone.
 std::optional<std::string_view> LoincThresholdCode(int ear, int32_t frequency);
-// "Pure tone air conduction threshold audiometry panel"
-inline constexpr std::string_view kLoincThresholdPanel = "89015-2";
 
 std::string EncodeFhirBundle(const AudiogramExport& data, const ExportOptions& options);
 

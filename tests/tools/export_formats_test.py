@@ -11,6 +11,7 @@ import csv
 import io
 import json
 import os
+import re
 import struct
 import subprocess
 import sys
@@ -20,14 +21,16 @@ import unittest
 TOOL, VALIDATOR, CHECK_JS = sys.argv[1:4]
 CALIBRATION = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data",
                            "reference.cal")
+HELP = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "help", "exports.html")
 FREQUENCIES = [125, 250, 500, 750, 1000, 1500, 2000, 3000, 4000, 6000, 8000, 1000]
 # LOINC "Hearing threshold Ear - left/right --<f> Hz" (panel 89015-2); LOINC
-# has none for 125 Hz, which is coded with the panel itself.
+# has none for 125 Hz, which is named by its text alone (not by the panel's
+# code, which would make the value a panel).
 LOINC = {
     250: ("91375-6", "91374-9"), 500: ("89024-4", "89025-1"), 750: ("91379-8", "91378-0"),
     1000: ("89016-0", "89017-8"), 1500: ("91373-1", "91372-3"), 2000: ("89018-6", "89019-4"),
     3000: ("89020-2", "89021-0"), 4000: ("89022-8", "89023-6"), 6000: ("89026-9", "89027-7"),
-    8000: ("89028-5", "89029-3"), 125: ("89015-2", "89015-2"),
+    8000: ("89028-5", "89029-3"), 125: (None, None),
 }
 EARS = ["left", "right"]
 ALL_PERSONAL = {"Include Last Name": True, "Include First Name": True,
@@ -45,8 +48,11 @@ class Case:
     were measured, and what the exports must say about them."""
 
     def __init__(self, name, personal, dob_iso, measured, date="05-03-2012", time="9h5",
-                 offset="+01:00", ascending=()):
+                 offset="+01:00", ascending=(), grade=None):
         self.name, self.personal, self.dob_iso = name, personal, dob_iso
+        # The reliability grade: from the repeat at 1 kHz alone, as a file
+        # holds no catch trials.
+        self.grade = grade
         self.date, self.time, self.offset = date, time, offset
         self.reverse = [[[0] * 22 for _ in range(12)] for _ in range(2)]
         self.threshold = [[1000] * 12 for _ in range(2)]
@@ -89,7 +95,8 @@ CASES = [
          ["O'Neil, \"Jr\"", "Ann\r\nMarie", "R-17;42", "Hörzentrum, Süd", "31/01/1970",
           "line one\nline two, \"quoted\""], "1970-01-31",
          {(0, 1): levels(10), (0, 2): levels(-5), (0, 4): levels(20), (0, 11): levels(26),
-          (1, 4): levels(35), (1, 6): [40, 52, 37, 55], (1, 10): levels(60)}),
+          (1, 4): levels(35), (1, 6): [40, 52, 37, 55], (1, 10): levels(60)},
+         grade="Fair"),  # left 1 kHz 22, its repeat 28: 6 dB apart
     Case("letters beyond ASCII", ["Ørsted-Müller", "Zoë Œuvre", "ß-5",
                                   "Société Générale", "29/02/2000", "€ ½"], "2000-02-29",
          {(ear, row): levels(5 * row - 10 + ear, 4 + row % 3)
@@ -103,7 +110,9 @@ CASES = [
 
 def run(args, **kw):
     env = dict(os.environ, TZ="Europe/Berlin", LC_ALL="C.UTF-8")
-    return subprocess.run([TOOL, *args], capture_output=True, env=env, timeout=60, **kw)
+    if "stdout" not in kw:
+        kw["capture_output"] = True
+    return subprocess.run([TOOL, *args], env=env, timeout=60, **kw)
 
 
 class Exports(unittest.TestCase):
@@ -169,15 +178,23 @@ class Exports(unittest.TestCase):
                     ear = EARS.index(o["bodySite"]["coding"][0]["display"].split()[0].lower())
                     freq = [c for c in o["component"] if c["code"]["text"] == "Test frequency"][
                         0]["valueQuantity"]["value"]
-                    coding = o["code"]["coding"][0]
-                    self.assertEqual(coding["system"], "http://loinc.org")
-                    self.assertEqual(coding["code"], LOINC[freq][ear], (ear, freq))
+                    self.assertEqual(o["code"]["text"], "Pure-tone air-conduction hearing "
+                                     "threshold, %s ear, %d Hz" % (EARS[ear], freq))
+                    codes = [(c["system"], c["code"]) for c in o["code"].get("coding", [])]
+                    loinc = LOINC[freq][ear]
+                    self.assertEqual(codes, [("http://loinc.org", loinc)] if loinc else [],
+                                     (ear, freq))
                     day, month, year = case.date.split("-")
                     hour, minute = map(int, case.time.split("h"))
                     self.assertEqual(o["effectiveDateTime"], "%s-%s-%sT%02d:%02d:00%s" % (
                         year, month, day, hour, minute, case.offset))
                     row = FREQUENCIES.index(freq)
                     self.assertIn(case.method(ear, row), o["method"]["text"])
+                    grades = [c["valueCodeableConcept"]["text"] for c in o["component"]
+                              if c["code"]["text"] == "Reliability grade of the test"]
+                    self.assertEqual(grades, [case.grade] if case.grade else [])
+                    self.assertFalse(any("Calibration" in n["text"] for n in o.get("note", [])),
+                                     "no calibration was given")
                     self.assertNotIn((ear, freq), got)
                     got[ear, freq] = q["value"]
                 want = {(ear, FREQUENCIES[row]): case.threshold[ear][row]
@@ -252,6 +269,7 @@ class Exports(unittest.TestCase):
                     self.assertEqual(row["date_of_birth"], case.dob_iso or "")
                     self.assertEqual((row["test_date"], row["test_time"]), (case.date, case.time))
                     self.assertEqual(row["method"], case.method(ear, r))
+                    self.assertEqual(row["reliability_grade"], case.grade or "")
 
     def test_json_reads_back_into_the_record(self):
         for i, case in enumerate(CASES):
@@ -268,8 +286,21 @@ class Exports(unittest.TestCase):
                                  (case.date, case.time))
                 self.assertEqual([s["Method"] for s in doc["Slots"]],
                                  [case.method(e, r) for e in range(2) for r in range(12)])
+                self.assertEqual(doc["ReliabilityGrade"], case.grade)
                 measured = [s for s in doc["Slots"] if s["Threshold"] is not None]
                 self.assertEqual(len(measured), sum(t < 1000 for e in case.threshold for t in e))
+
+    def test_help_documents_every_member_and_column(self):
+        # The help topic is the schema other programs are written against.
+        with open(HELP, encoding="utf-8") as f:
+            words = set(re.findall(r"[A-Za-z_]+", re.sub(r"<[^>]*>", " ", f.read())))
+        aud = os.path.join(self.dir, "case0.aud")
+        r = run(["export", "--format", "json", "--calibration", CALIBRATION, aud, "-"])
+        self.assertEqual(r.returncode, 0, r.stderr)
+        doc = json.loads(r.stdout)
+        names = set(doc) | set(doc["Calibration"]) | set(doc["Slots"][0])
+        names |= set(next(csv.reader(io.StringIO(self.out[0, "csv"].decode("utf-8")))))
+        self.assertEqual(sorted(names - words), [])
 
     def test_stdout_holds_the_same_bytes_as_the_file(self):
         aud = os.path.join(self.dir, "case1.aud")
@@ -277,7 +308,7 @@ class Exports(unittest.TestCase):
             r = run(["export", "--format", fmt, "--settings", self.settings, aud, "-"])
             self.assertEqual((r.returncode, r.stdout), (0, self.out[1, fmt]), fmt)
 
-    def test_bad_input_is_refused_and_the_old_output_kept(self):
+    def test_bad_input_or_output_is_refused_and_the_old_output_kept(self):
         out = os.path.join(self.dir, "kept.csv")
         garbage = os.path.join(self.dir, "garbage.aud")
         with open(garbage, "wb") as f:
@@ -300,6 +331,25 @@ class Exports(unittest.TestCase):
                 self.assertIn(message, r.stderr.decode("utf-8"))
                 with open(out) as f:
                     self.assertEqual(f.read(), "previous")
+        # An output that cannot be written: the save message with the reason,
+        # and nothing left behind.
+        folder = os.path.join(self.dir, "a folder")
+        os.mkdir(folder)
+        aud = os.path.join(self.dir, "case0.aud")
+        for what, target, reason in (
+                ("no such folder", os.path.join(self.dir, "none", "out.csv"),
+                 "No such file or directory"),
+                ("a folder", folder, "Is a directory")):
+            with self.subTest(what):
+                r = run(["export", "--format", "csv", aud, target])
+                self.assertEqual(r.returncode, 1, r.stderr)
+                self.assertEqual(r.stderr.decode("utf-8"), 'There was an error trying to save\n'
+                                 '"%s": %s\n' % (target, reason))
+        self.assertEqual(os.listdir(folder), [])
+        if os.path.exists("/dev/full"):
+            with open("/dev/full", "wb") as full:
+                r = run(["export", "--format", "csv", aud, "-"], stdout=full, stderr=subprocess.PIPE)
+            self.assertEqual(r.returncode, 1, "a standard output that refuses the bytes")
         for args in (["--format", "xml", garbage, out], ["--format", "csv", garbage],
                      ["--format"], []):
             with self.subTest(args=args):

@@ -7,8 +7,10 @@
 #include <fstream>
 #include <optional>
 
+#include "core/comparison.h"
 #include "core/errors.h"
 #include "support/temp_folder.h"
+#include "ui/chart/gdi_canvas.h"
 #include "ui/help/help_viewer.h"
 #include "ui/printing/printing.h"
 #include "ui/windows/results_window.h"
@@ -221,6 +223,56 @@ TEST_F(Results, PrintsTheResultsWindowWithGreyedButtons) {
     EXPECT_NE(window.palette().window().color(), QColor(Qt::white));
     EXPECT_FALSE(RenderPdf(printers.path).isNull());
     window.close();
+}
+
+// With an earlier audiogram compared, the main window's printout holds its
+// thresholds in the lighter shades and the results window's its marked
+// changes, as the screen shows them.
+TEST_F(Results, PrintoutsHoldTheComparison) {
+    EarlierAudiogram earlier{program.state.Record, "01-02-2025"};
+    for (auto& ear : earlier.Record.Threshold)
+        for (int32_t& t : ear)
+            t = t < NotMeasured ? t + 30 : t; // every change is -30 dB: marked
+    // Pixels the comparison changed that lean to one colour (0 red, 2 blue);
+    // the scaled print smooths the lines into many shades of it.
+    const auto added = [](const QImage& without, const QImage& with, int channel) {
+        int n = 0;
+        for (int y = 0; y < std::min(with.height(), without.height()); ++y)
+            for (int x = 0; x < std::min(with.width(), without.width()); ++x) {
+                const QColor c = with.pixelColor(x, y);
+                const int v[3] = {c.red(), c.green(), c.blue()};
+                n += c != without.pixelColor(x, y) && v[channel] > v[(channel + 1) % 3] + 25 &&
+                     v[channel] > v[(channel + 2) % 3] + 25;
+            }
+        return n;
+    };
+    main->ViewResults1->setEnabled(true);
+    QImage chart[2], table[2];
+    for (const bool compared : {false, true}) {
+        SCOPED_TRACE(compared);
+        program.comparison.reset();
+        if (compared)
+            program.comparison = earlier;
+        main->pbxAudiogramPaint();
+        printers.path = (dir / (compared ? "chart-compared.pdf" : "chart.pdf")).string();
+        main->Print1Click();
+        chart[compared] = RenderPdf(printers.path);
+        ASSERT_FALSE(chart[compared].isNull());
+        main->ViewResults1Click();
+        results->FormActivate();
+        QApplication::processEvents();
+        printers.path = (dir / (compared ? "table-compared.pdf" : "table.pdf")).string();
+        printers.Setup(main->Printer(), nullptr); // a fresh file: no question asked
+        results->PrintButton->click();
+        results->OK->click();
+        table[compared] = RenderPdf(printers.path);
+        ASSERT_FALSE(table[compared].isNull());
+    }
+    // The earlier crosses and circles with their lines, each ear in its colour.
+    EXPECT_GT(added(chart[0], chart[1], 2), 300) << "blue, the left ear";
+    EXPECT_GT(added(chart[0], chart[1], 0), 300) << "red, the right ear";
+    // The marked changes in red.
+    EXPECT_GT(added(table[0], table[1], 0), 1000);
 }
 
 std::string FileBytes(const fs::path& p) {
