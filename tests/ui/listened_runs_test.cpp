@@ -230,6 +230,24 @@ TEST_F(ListenedRun, LateAnswersCountForThePulseTheyFollow) {
     RunAndCompare(subject, {ResponseButton::Joystick, 0.8, 0.12});
 }
 
+// The ascending method through the windows: its familiarisation, its
+// 10 dB down and 5 dB up with the answers of a listener at the sink, and
+// the record its simulated run makes.
+TEST_F(ListenedRun, TheAscendingMethodRunsThroughTheWindowsAsSimulated) {
+    ThresholdSubject subject;
+    subject.thresholds[0] = {{1000, 25}, {4000, 40}};
+    subject.thresholds[1] = {{1000, 10}, {4000, 55}};
+    Plan({1000, 4000}, "0.2", "0.3", ResponseButton::CtrlKey);
+    program.settings.Procedure = TestProcedure::Ascending;
+    RunAndCompare(subject, {ResponseButton::CtrlKey, 0.28, 0.12});
+    for (int ear = 0; ear < kEars; ++ear)
+        for (const auto& [hz, threshold] : subject.thresholds[static_cast<size_t>(ear)]) {
+            const int slot = hz == 1000 ? 5 : 9;
+            EXPECT_EQ(program.state.Record.Threshold[ear][slot - 1], threshold)
+                << "ear " << ear << ", " << hz << " Hz: the lowest level heard on ascent";
+        }
+}
+
 // Another program turns the sink up during the run: the run stops within
 // the pulse that was playing, keeps what it had measured and says why.
 TEST_F(ListenedRun, AVolumeChangedByAnotherProgramStopsTheRunWithinOnePulse) {
