@@ -141,10 +141,11 @@ TEST_F(Commands, RetestNeverPlansWhatCannotBeMeasured) {
 class AgeQuestion : public Commands {
   protected:
     AgeQuestion() { settings.CalibrationAgeLimitDays = 365; }
-    void Run(TestCommand::Kind kind, CalibrationAge age) {
+    // The retest runs the command counts.
+    int Run(TestCommand::Kind kind, CalibrationAge age) {
         TestCommand command(kind, cmd.maxRetestCycles);
         command.SetCalibrationAge(age);
-        RunCommand(cmd, command);
+        return RunCommand(cmd, command);
     }
     static constexpr CalibrationAge kOld{CalibrationAge::Kind::Days, 400};
 };
@@ -202,7 +203,7 @@ TEST_F(AgeQuestion, RetestAsksOnceWhenItHasSomethingToPlay) {
     dialogs.messages.clear();
     dialogs.yesNoAnswer = false;
     const long before = services.pulses();
-    Run(TestCommand::Kind::Retest, kOld);
+    EXPECT_EQ(Run(TestCommand::Kind::Retest, kOld), 0);
     EXPECT_EQ(dialogs.messages, std::vector<std::string>{CalibrationAgeQuestion(kOld, 365)});
     EXPECT_EQ(services.pulses(), before);
     EXPECT_EQ(cmd.retestCyclesRun, 0);
@@ -211,7 +212,7 @@ TEST_F(AgeQuestion, RetestAsksOnceWhenItHasSomethingToPlay) {
 
     dialogs.messages.clear();
     dialogs.yesNoAnswer = true;
-    Run(TestCommand::Kind::Retest, kOld);
+    EXPECT_EQ(Run(TestCommand::Kind::Retest, kOld), 1);
     EXPECT_GT(services.pulses(), before);
     EXPECT_EQ(cmd.retestCyclesRun, 1);
     ASSERT_EQ(dialogs.messages.size(), 2u); // the question, then the completion
