@@ -54,16 +54,33 @@ std::optional<RunRequest> TestCommand::NextRetest(const ProgramState& state) {
     return RunRequest{*plan, true};
 }
 
+bool TestCommand::GoesOnWithCalibration(const Settings& settings, Dialogs& dialogs) const {
+    const int32_t limit = settings.CalibrationAgeLimitDays;
+    if (!calibrationAge_ || !AsksBeforeTest(*calibrationAge_, limit))
+        return true;
+    return dialogs.AskYesNo(CalibrationAgeQuestion(*calibrationAge_, limit),
+                            kCalibrationAgeCaption);
+}
+
 std::optional<RunRequest> TestCommand::Begin(ProgramState& st, const Settings& settings,
                                              Dialogs& dialogs, OnceValueStore& once,
                                              const std::function<void()>& repaintChart) {
-    if (kind_ == Kind::Retest)
-        return NextRetest(st);
+    if (kind_ == Kind::Retest) {
+        // Asked only when there is something to play again.
+        auto first = NextRetest(st);
+        if (first && !GoesOnWithCalibration(settings, dialogs)) {
+            --cycles_; // not run
+            return std::nullopt;
+        }
+        return first;
+    }
     if (!st.CalibrationLoaded) {
         if (dialogs.AskYesNo(kMsgNeedCalibration, "Information"))
             dialogs.ShowHelpTopic(kHelpCalibration);
         return std::nullopt;
     }
+    if (!GoesOnWithCalibration(settings, dialogs))
+        return std::nullopt;
     if (MessageDlgOnce(dialogs, once, kMsgInstructions, "Information", DialogType::Information,
                        kMsgNeedCalibration) == ModalResult::Yes)
         dialogs.ShowHelpTopicAndWait(kHelpSubjectInstructions); // read before the run starts

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/audiogram.h"
+#include "core/calibration_age.h"
 #include "core/settings.h"
 #include "core/threshold_run.h"
 
@@ -58,6 +59,11 @@ class TestCommand {
     // is flagged or the user stops (the menu command).
     explicit TestCommand(Kind kind, std::optional<int> maxRetestCycles = std::nullopt)
         : kind_(kind), maxCycles_(maxRetestCycles) {}
+    // The age of the calibration in use: with one over the settings' limit
+    // (or of unknown age) the command asks before its first run whether to go
+    // on; No ends it before anything plays or the record changes. Without
+    // it, the command does not ask.
+    void SetCalibrationAge(const CalibrationAge& age) { calibrationAge_ = age; }
 
     // New Test's calibration check, its instructions question (modal boxes)
     // and the clearing of the record, then the first run; nothing when the
@@ -73,7 +79,9 @@ class TestCommand {
 
   private:
     std::optional<RunRequest> NextRetest(const ProgramState& state);
+    bool GoesOnWithCalibration(const Settings& settings, Dialogs& dialogs) const;
     Kind kind_;
+    std::optional<CalibrationAge> calibrationAge_;
     std::optional<int> maxCycles_;
     int cycles_ = 0;
 };

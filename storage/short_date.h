@@ -5,14 +5,9 @@
 #include <string>
 #include <string_view>
 
+#include "core/calendar_date.h"
+
 namespace tonmark {
-
-struct CalendarDate {
-    int year = 0, month = 0, day = 0;
-    bool operator==(const CalendarDate&) const = default;
-};
-
-enum class DateOrder { DayMonthYear, MonthDayYear, YearMonthDay };
 
 struct ShortDateFormat {
     std::string pattern; // Qt date pattern, e.g. "dd/MM/yyyy", "M/d/yy", "yyyy-MM-dd"
@@ -30,14 +25,6 @@ struct ShortDateFormat {
 };
 
 std::string FormatShortDate(const CalendarDate& date, const ShortDateFormat& format);
-
-// One attempt of the lenient date parse: blanks before each number, numbers
-// of up to four digits, two or three of them joined by the separator, an
-// optional separator and blanks at the end. Two numbers take the current
-// year; a one- or two-digit year lands in the hundred years ending with the
-// current year.
-std::optional<CalendarDate> ParseDateText(std::string_view text, char separator, DateOrder order,
-                                          int currentYear);
 
 // A stored date of birth: every non-digit becomes '/', then the system's own
 // order and separator, then day/month/year, then month/day/year.

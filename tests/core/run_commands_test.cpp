@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "fixture.h"
 
 namespace tonmark::test {
@@ -132,6 +134,108 @@ TEST_F(Commands, RetestNeverPlansWhatCannotBeMeasured) {
     for (int ear = 0; ear < 2; ++ear)
         for (int slot = 0; slot < 13; ++slot)
             EXPECT_EQ(plan->RunThisFreq[ear][slot], ear == 0 && slot == 12);
+}
+
+// New Test and Retest with a calibration over the age limit ask first; No
+// ends the command before anything plays or the record changes.
+class AgeQuestion : public Commands {
+  protected:
+    AgeQuestion() { settings.CalibrationAgeLimitDays = 365; }
+    // The retest runs the command counts.
+    int Run(TestCommand::Kind kind, CalibrationAge age) {
+        TestCommand command(kind, cmd.maxRetestCycles);
+        command.SetCalibrationAge(age);
+        return RunCommand(cmd, command);
+    }
+    static constexpr CalibrationAge kOld{CalibrationAge::Kind::Days, 400};
+};
+
+TEST_F(AgeQuestion, NewTestGoesOnOnlyOnYes) {
+    HearAtOrAbove(20);
+    for (bool yes : {false, true}) {
+        SCOPED_TRACE(yes ? "Yes" : "No");
+        state.Record.Threshold[0][0] = 42;
+        dialogs = RecordingDialogs{};
+        dialogs.recordOnceDialog = false;
+        dialogs.yesNoAnswer = yes;
+        const long before = services.pulses();
+        Run(TestCommand::Kind::NewTest, kOld);
+        ASSERT_FALSE(dialogs.messages.empty());
+        EXPECT_EQ(dialogs.messages.front(), CalibrationAgeQuestion(kOld, 365));
+        EXPECT_EQ(dialogs.onceShown, yes ? 1 : 0) << "the instructions come after";
+        EXPECT_EQ(services.pulses() > before, yes);
+        EXPECT_EQ(state.Record.Threshold[0][0], yes ? NotMeasured : 42);
+    }
+}
+
+TEST_F(AgeQuestion, AskedOnlyOverTheLimitAndNeverWithLimitZero) {
+    HearAtOrAbove(20);
+    dialogs.yesNoAnswer = false; // a question would stop the test
+    const struct {
+        CalibrationAge age;
+        int32_t limit;
+        bool asks;
+    } cases[] = {{{CalibrationAge::Kind::Days, 365}, 365, false},
+                 {{CalibrationAge::Kind::Days, 366}, 365, true},
+                 {{CalibrationAge::Kind::Days, 0}, 365, false},
+                 {{CalibrationAge::Kind::Unknown, 0}, 365, true},
+                 {{CalibrationAge::Kind::Future, 0}, 365, true},
+                 {kOld, 0, false},
+                 {{CalibrationAge::Kind::Unknown, 0}, 0, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.age.days) + " days, limit " + std::to_string(c.limit));
+        settings.CalibrationAgeLimitDays = c.limit;
+        dialogs.messages.clear();
+        const long before = services.pulses();
+        Run(TestCommand::Kind::NewTest, c.age);
+        EXPECT_EQ(services.pulses() == before, c.asks);
+        const bool asked = !dialogs.messages.empty() &&
+                           dialogs.messages.front() == CalibrationAgeQuestion(c.age, c.limit);
+        EXPECT_EQ(asked, c.asks);
+    }
+}
+
+TEST_F(AgeQuestion, RetestAsksOnceWhenItHasSomethingToPlay) {
+    ScriptAt(0, 2000, {4, 5, 12, 14});
+    NewTest1Click(cmd); // leaves 2000 Hz left flagged
+    const PatientFile flagged = state.Record;
+    cmd.maxRetestCycles = 1;
+    dialogs.messages.clear();
+    dialogs.yesNoAnswer = false;
+    const long before = services.pulses();
+    EXPECT_EQ(Run(TestCommand::Kind::Retest, kOld), 0);
+    EXPECT_EQ(dialogs.messages, std::vector<std::string>{CalibrationAgeQuestion(kOld, 365)});
+    EXPECT_EQ(services.pulses(), before);
+    EXPECT_EQ(cmd.retestCyclesRun, 0);
+    EXPECT_EQ(std::memcmp(state.Record.Reverse, flagged.Reverse, sizeof flagged.Reverse), 0);
+    EXPECT_EQ(state.Record.TestDateStamp, flagged.TestDateStamp);
+
+    dialogs.messages.clear();
+    dialogs.yesNoAnswer = true;
+    EXPECT_EQ(Run(TestCommand::Kind::Retest, kOld), 1);
+    EXPECT_GT(services.pulses(), before);
+    EXPECT_EQ(cmd.retestCyclesRun, 1);
+    ASSERT_EQ(dialogs.messages.size(), 2u); // the question, then the completion
+    EXPECT_EQ(dialogs.messages[0], CalibrationAgeQuestion(kOld, 365));
+
+    // Nothing flagged: nothing to play, nothing asked.
+    ClearAudiogram(state.Record);
+    dialogs.messages.clear();
+    Run(TestCommand::Kind::Retest, kOld);
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_F(AgeQuestion, TheAutomaticRetestAfterNewTestDoesNotAskAgain) {
+    settings.AutoRetest = true;
+    cmd.maxRetestCycles = 1;
+    ScriptAt(0, 2000, {4, 5, 12, 14});
+    dialogs.yesNoAnswer = true;
+    Run(TestCommand::Kind::NewTest, kOld);
+    EXPECT_EQ(cmd.retestCyclesRun, 1);
+    int asked = 0;
+    for (const auto& m : dialogs.messages)
+        asked += m == CalibrationAgeQuestion(kOld, 365);
+    EXPECT_EQ(asked, 1);
 }
 
 } // namespace

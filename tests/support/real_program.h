@@ -7,6 +7,7 @@
 // ears, no familiarisation and no repeats.
 #include <initializer_list>
 #include <memory>
+#include <string>
 
 #include "audio/alsa_volume.h"
 #include "audio/pulse_endpoint_volume.h"
@@ -30,6 +31,13 @@ inline void UseRealSoundParts(Program& program, Dialogs& dialogs, double levelCo
     ReportMixerOpen(program.outputLevels->OpenDevice(0), dialogs);
     const int32_t fullWave = program.outputLevels->Scale(Slider::Wave).steps;
     program.state.CalibrationLoaded = true;
+    // Made today by the program's clock: a test asks nothing of its age.
+    if (program.clock) {
+        const LocalDateTime today = program.clock->Now();
+        program.calibrationInfo.CalibrationDate = std::to_string(today.year) + "-" +
+                                                  std::to_string(today.month) + "-" +
+                                                  std::to_string(today.day);
+    }
     for (auto& ear : program.calibration)
         for (auto& e : ear)
             e = CalibrationEntry{fullWave, 1000, 0, 0, levelCorrection};

@@ -145,6 +145,22 @@ TEST_F(MeasuredCal, ACheckPlaysTheTestsLevelsAndFlagsReadingsBeyondTolerance) {
     ASSERT_TRUE(window->ToneOn());
     const double correction = 2.5 + 1 + 5 / 4.0;
     EXPECT_NEAR(PeakDb(1), (60 - 70) - correction, 0.05);
+    {
+        // Steady for the meter: every hundredth of a second of the loop
+        // reaches that level, with no swell and fade.
+        const std::string& b = window->Tone().Buffer();
+        ASSERT_EQ(b.size(), 44100u * 4);
+        for (size_t block = 0; block < 100; ++block) {
+            int peak = 0;
+            for (size_t f = block * 441; f < (block + 1) * 441; ++f) {
+                int16_t v;
+                std::memcpy(&v, b.data() + f * 4 + 2, 2);
+                peak = std::max(peak, std::abs(static_cast<int>(v)));
+            }
+            ASSERT_NEAR(20 * std::log10(peak / 32767.0), (60 - 70) - correction, 0.05)
+                << "block " << block;
+        }
+    }
     EXPECT_EQ(PeakDb(0), -INFINITY); // the other ear is silent
     const VolumeSet* wave = LastSet("wave");
     const VolumeSet* master = LastSet("master");
@@ -154,6 +170,19 @@ TEST_F(MeasuredCal, ACheckPlaysTheTestsLevelsAndFlagsReadingsBeyondTolerance) {
     EXPECT_EQ(master->left, 0);
     window->PlayClick();
     EXPECT_FALSE(window->ToneOn());
+
+    // 74 dB HL through a correction of 4.75 dB stays under full scale; 75
+    // would clip, and plays nothing.
+    for (const auto& [nominal, plays] : {std::pair{"74", true}, std::pair{"75", false}}) {
+        const size_t shown = dialogs.messages.size();
+        window->Nominal->setText(nominal);
+        window->PlayClick();
+        EXPECT_EQ(window->ToneOn(), plays) << nominal;
+        EXPECT_EQ(dialogs.messages.size(), shown + (plays ? 0 : 1)) << nominal;
+        if (window->ToneOn())
+            window->PlayClick();
+    }
+    window->Nominal->setText("60");
 
     const struct {
         int row;

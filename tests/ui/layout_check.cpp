@@ -147,6 +147,10 @@ int main(int argc, char** argv) {
     devices->devices = {{"Card A", 0x0102}};
     program.outputLevels =
         std::make_unique<OutputLevelControl>(std::move(devices), nullptr, nullptr);
+    // An old calibration in use: the longest line of its age on the date line
+    // and in the results window.
+    program.state.CalibrationLoaded = true;
+    program.calibrationInfo.CalibrationDate = "1/1/2000";
 
     ProgramWindows windows(program, nullptr, {});
     TfrmMain& main = *windows.main;

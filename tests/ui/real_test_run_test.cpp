@@ -39,6 +39,7 @@
 #include "ui/run/looping_tone.h"
 #include "ui/run/run_window.h"
 #include "ui/windows/calibration_by_ear.h"
+#include "ui/windows/calibration_by_measurement.h"
 #include "ui/windows/hardware_check_window.h"
 #include "ui/windows/main_window.h"
 
@@ -397,6 +398,95 @@ TEST_F(RealRun, CalibrationToneStopsWhenAnotherProgramChangesTheVolume) {
                       "program (from 100 % to 1000 %). The tone was stopped.");
     Shell("pactl set-sink-volume @DEFAULT_SINK@ 100%");
     compatibility.close();
+}
+
+// Check Levels on the sound server plays a calibration's reference tone as a
+// test would: a steady sine at the nominal level less 70 dB and the entry's
+// level correction, through the program's stream volume (the wave setting of
+// 1285) and the sink's volume (the master setting / 1000 on the server's
+// scale, the cube of it on the samples). The sink's monitor, pactl and the
+// server's list of streams agree with that arithmetic within 0.05 dB, and
+// every 0.1 s of the tone has the same level.
+TEST_F(RealRun, CheckLevelsPlaysTheReferenceToneAtTheCalibrationsLevel) {
+    ASSERT_TRUE(program.outputLevels->CoreAudioMode());
+    program.settings.WaveOutDevice = -1;
+    ASSERT_EQ(program.outputLevels->Scale(Slider::Wave).steps, 1285);
+    const struct {
+        int ear, slot;
+        CalibrationEntry entry;
+        double nominal;
+    } cases[] = {
+        {0, 5, {900, 800, 0, 0, 3.5}, 60},    // left, 1000 Hz
+        {1, 9, {1285, 650, 0, 0, -7.25}, 50}, // right, 4000 Hz
+        {0, 11, {400, 1000, 0, 0, 12.0}, 80}, // left, 8000 Hz, above the test range's top
+    };
+    for (const auto& c : cases)
+        program.calibration[c.ear][c.slot] = c.entry;
+    TfrmMeasuredCal check(program, *main, [] {});
+    check.WindowMode = TfrmMeasuredCal::Mode::Check;
+    check.show();
+    for (const auto& c : cases) {
+        const int32_t hz = kTestFrequencies[static_cast<size_t>(c.slot - 1)];
+        SCOPED_TRACE(std::to_string(hz) + " Hz, ear " + std::to_string(c.ear));
+        const double streamDb = 20 * std::log10(c.entry.WaveVolume / 1285.0);
+        const double sinkDb = 60 * std::log10(c.entry.MasterVolume / 1000.0);
+        const double expected =
+            TestToneAmplitude(c.nominal, c.entry.LevelCorrection) + streamDb + sinkDb;
+        check.Ear->setCurrentIndex(c.ear);
+        check.Nominal->setText(QString::number(c.nominal));
+        check.Rows->setCurrentCell(c.slot - 1, TfrmMeasuredCal::ColReading);
+        long sinkRaw = -1;
+        std::vector<ProgramSinkInput> streams;
+        const Frames frames = RecordWhile([&](SinkRecorder& rec) {
+            check.PlayClick();
+            ASSERT_TRUE(check.ToneOn())
+                << (dialogs.messages.empty() ? "" : dialogs.messages.back());
+            EXPECT_TRUE(PumpUntilHeard(rec, 1.5)) << "the tone was not heard for 1.5 s within 30 s";
+            sinkRaw = SinkVolumeRaw("@DEFAULT_SINK@");
+            streams = ProgramSinkInputs();
+            check.PlayClick();
+        });
+        EXPECT_FALSE(check.ToneOn());
+        EXPECT_NEAR(pa_sw_volume_to_dB(static_cast<pa_volume_t>(sinkRaw)), sinkDb, 0.05);
+        ASSERT_EQ(streams.size(), 1u);
+        EXPECT_NEAR(pa_sw_volume_to_dB(streams[0].volume.at(static_cast<size_t>(c.ear))), streamDb,
+                    0.05);
+
+        // The tone's whole tenths of a second, each 100 or more whole periods.
+        const auto sample = [&](size_t i, int channel) {
+            return static_cast<double>(channel == 0 ? frames[i].first : frames[i].second);
+        };
+        size_t first = frames.size(), last = 0;
+        for (size_t i = 0; i < frames.size(); ++i)
+            if (frames[i].first != 0 || frames[i].second != 0) {
+                first = std::min(first, i);
+                last = i;
+            }
+        ASSERT_LT(first, last);
+        constexpr size_t kBlock = kSinkRate / 10;
+        int blocks = 0;
+        double worst = 0;
+        for (size_t b = first + kBlock; b + 2 * kBlock <= last; b += kBlock, ++blocks) {
+            double sum = 0, other = 0;
+            for (size_t i = b; i < b + kBlock; ++i) {
+                sum += sample(i, c.ear) * sample(i, c.ear);
+                other = std::max(other, std::abs(sample(i, 1 - c.ear)));
+            }
+            const double peakDb = 20 * std::log10(std::sqrt(2 * sum / kBlock) / 32767);
+            EXPECT_NEAR(peakDb, expected, 0.05) << "block " << blocks;
+            worst = std::max(worst, std::abs(peakDb - expected));
+            EXPECT_EQ(other, 0) << "only the ear under test";
+        }
+        EXPECT_GE(blocks, 10);
+        std::printf(
+            "%d Hz: %.3f dB re full scale expected, %d tenths of a second heard within "
+            "%.4f dB; sink %.3f dB, stream %.3f dB\n",
+            hz, expected, blocks, worst, pa_sw_volume_to_dB(static_cast<pa_volume_t>(sinkRaw)),
+            streams.empty() ? 0.0
+                            : pa_sw_volume_to_dB(streams[0].volume.at(static_cast<size_t>(c.ear))));
+    }
+    check.close();
+    Shell("pactl set-sink-volume @DEFAULT_SINK@ 100%");
 }
 
 // Runs last: the server does not come back. It goes in the middle of the

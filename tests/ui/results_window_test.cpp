@@ -190,6 +190,23 @@ TEST_F(Results, PrintsTheMainWindowOnWhiteAndRestoresIt) {
     EXPECT_NE(pages[0], pages[1]);
 }
 
+// Today's age of the calibration says nothing of the audiogram printed: the
+// printout is the same with and without it, and the line is back afterwards.
+TEST_F(Results, TheCalibrationsAgeStaysOffThePrintout) {
+    program.settings.PrintCalFile = true;
+    main->Print1Click();
+    const QImage without = RenderPdf(printers.path);
+    CalibrationMadeToday();
+    main->UpdateMenuItems();
+    ASSERT_TRUE(main->lblCalibrationAge->isVisible());
+    main->Print1Click();
+    const QImage with = RenderPdf(printers.path);
+    ASSERT_FALSE(with.isNull());
+    EXPECT_EQ(with, without);
+    EXPECT_TRUE(main->lblCalibrationAge->isVisible());
+    EXPECT_EQ(main->lblCalibrationAge->text(), "Calibration in use: made today");
+}
+
 TEST_F(Results, CancelledOrFailingPrintsChangeNothing) {
     printers.accept = false;
     main->Print1Click();

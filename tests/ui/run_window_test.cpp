@@ -45,7 +45,7 @@ class TestWindow : public UiFixture {
         Start();
         test = std::make_unique<TfrmTest>(program);
         main->SetTestWindow(test.get());
-        program.state.CalibrationLoaded = true;
+        CalibrationMadeToday();
         // A short, quick test: 1000 Hz and 4000 Hz only, no familiarisation.
         Settings& s = program.settings;
         s.TestFrequency = {};

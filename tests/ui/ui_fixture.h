@@ -88,6 +88,16 @@ class UiFixture : public ::testing::Test {
 
     void WriteStore(const std::string& json) { std::ofstream(storePath) << json; }
 
+    // A calibration in use, made today by the fixture's clock: a test asks
+    // nothing of its age.
+    void CalibrationMadeToday() {
+        program.state.CalibrationLoaded = true;
+        const LocalDateTime today = clock.Now();
+        program.calibrationInfo.CalibrationDate = std::to_string(today.year) + "-" +
+                                                  std::to_string(today.month) + "-" +
+                                                  std::to_string(today.day);
+    }
+
     TempFolder temp{"ui"};
     std::filesystem::path dir = temp.Path();
     std::string storePath;

@@ -40,7 +40,7 @@ class UnsavedResults : public UiFixture {
         dialogs = RecordingDialogs{};
         Start();
         test = windows->test.get();
-        program.state.CalibrationLoaded = true;
+        CalibrationMadeToday();
         // 1000 Hz on both ears, nothing else.
         Settings& s = program.settings;
         s.TestFrequency = {};

@@ -15,7 +15,7 @@ LoopingTone::LoopingTone(Program& program, QObject* parent) : QObject(parent), p
     connect(&watch_, &QTimer::timeout, this, [this] { Watch(); });
 }
 
-bool LoopingTone::Start(int32_t hz, double level, int leftOn, int rightOn) {
+bool LoopingTone::Start(int32_t hz, double level, int leftOn, int rightOn, Shape shape) {
     Stop();
     if (!p_.waveOutput) {
         Failed("The sound output device is not available.");
@@ -30,7 +30,7 @@ bool LoopingTone::Start(int32_t hz, double level, int leftOn, int rightOn) {
         watching_ = true;
     }
     buffer_.clear();
-    CreateSound(hz, level, 1.0, 0.0, buffer_, true, leftOn, rightOn);
+    CreateSound(hz, level, 1.0, 0.0, buffer_, shape == Shape::Windowed, leftOn, rightOn);
     if (!p_.waveOutput->PreparePlay(p_.settings.WaveOutDevice, buffer_, -1)) {
         const SoundStatus why = p_.waveOutput->Status();
         p_.waveOutput->FinishPlay();

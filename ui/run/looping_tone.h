@@ -1,6 +1,7 @@
 #pragma once
-// The calibration windows' tone: one second of a windowed sine, repeated on
-// the wave output until it is stopped, and the device watched meanwhile, as
+// The calibration windows' tone: one second of a sine, windowed (swelling and
+// fading once a second, for listening) or steady (for a sound level meter),
+// repeated on the wave output until it is stopped, and the device watched meanwhile, as
 // well as the sound server's default output (Program::outputWatch, when the
 // program has one): a tone at a volume the calibration did not set is
 // stopped at once.
@@ -21,12 +22,15 @@ class LoopingTone : public QObject {
     LoopingTone(Program& program, QObject* parent);
     ~LoopingTone() override { Stop(); }
 
+    enum class Shape { Windowed, Steady };
     // Starts the tone of hz at level dB re full scale on the channels whose
     // switch is 1, on the settings' wave output device, and arms the output
     // watch: the window must have set the volume by then. False when the
     // device could not start or the output cannot be watched; then nothing
-    // sounds, the reason is shown and onStopped is called.
-    bool Start(int32_t hz, double level, int leftOn, int rightOn);
+    // sounds, the reason is shown and onStopped is called. A steady tone
+    // loops without a seam: a whole number of Hz fills one second with whole
+    // periods.
+    bool Start(int32_t hz, double level, int leftOn, int rightOn, Shape shape = Shape::Windowed);
     // Stops the tone and disarms the watch it armed.
     void Stop();
     // The window's master slider setting (Program::outputLevels): the one

@@ -242,6 +242,18 @@ void TfrmMeasuredCal::PlayClick() {
     const int row = std::max(Rows->currentRow(), 0);
     const int slot = row + 1;
     const CalibrationEntry& e = Entry(ear_, slot);
+    // Beyond full scale the samples clip: the meter would read a distorted
+    // tone below the level asked for, and the correction would be wrong.
+    const double amplitude = TestToneAmplitude(NominalLevel(), e.LevelCorrection);
+    if (amplitude > 0) {
+        if (p_.dialogs)
+            p_.dialogs->ShowMessage("At " + QString::number(NominalLevel()).toStdString() +
+                                    " dB HL this tone would go " +
+                                    QString::number(amplitude, 'f', 1).toStdString() +
+                                    " dB beyond the sound card's full scale. Choose a lower "
+                                    "nominal level.");
+        return;
+    }
     // The volume settings a test puts on the card for this ear and slot.
     if (p_.outputLevels)
         if (const SoundStatus applied =
@@ -251,9 +263,8 @@ void TfrmMeasuredCal::PlayClick() {
                 p_.dialogs->ShowMessage(applied.Message());
             return;
         }
-    if (!tone_->Start(kTestFrequencies[static_cast<size_t>(row)],
-                      TestToneAmplitude(NominalLevel(), e.LevelCorrection), ear_ == 0 ? 1 : 0,
-                      ear_ == 1 ? 1 : 0))
+    if (!tone_->Start(kTestFrequencies[static_cast<size_t>(row)], amplitude, ear_ == 0 ? 1 : 0,
+                      ear_ == 1 ? 1 : 0, LoopingTone::Shape::Steady))
         return;
     Play->setText(QStringLiteral("Stop"));
     lblStatus->setText(QStringLiteral("Playing ") + Rows->item(row, ColHz)->text() + " Hz, " +

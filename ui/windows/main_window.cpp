@@ -19,6 +19,7 @@
 #include "ui/printing/printing.h"
 #include "ui/run/run_window.h"
 #include "ui/widgets/date_of_birth_edit.h"
+#include "ui/windows/calibration_age_line.h"
 #include "ui/windows/calibration_info.h"
 #include "ui/windows/file_exchange.h"
 #include "ui/windows/settings_dialog.h"
@@ -54,6 +55,7 @@ TfrmMain::TfrmMain(Program& program, HelpViewer* help, QWidget* parent)
         switch (change) {
         case SettingsChange::Display:
             pbxAudiogramPaint();
+            ShowCalibrationAge(); // the limit may have changed
             break;
         case SettingsChange::ThresholdRule:
             CalcThreshold(p_.state.Record, p_.settings.FirstUsedEntry());
@@ -128,6 +130,10 @@ void TfrmMain::BuildFields() {
     lblCalFilename->setGeometry(208, 512, 497, 18);
     lblCalFilename->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     lblCalFilename->hide();
+    lblCalibrationAge = new QLabel(client_);
+    lblCalibrationAge->setObjectName(QStringLiteral("lblCalibrationAge"));
+    lblCalibrationAge->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    lblCalibrationAge->hide();
 }
 
 void TfrmMain::BuildMenus() {
@@ -224,6 +230,14 @@ void TfrmMain::UpdateMenuItems() {
     // all.
     mnuCalibration->setEnabled(!calibrationMenuDisabled);
     mnuCalibration->menuAction()->setEnabled(!calibrationMenuDisabled);
+    ShowCalibrationAge();
+}
+
+void TfrmMain::ShowCalibrationAge() {
+    const QString line = CalibrationAgeLineNow(p_);
+    lblCalibrationAge->setText(line);
+    lblCalibrationAge->setVisible(!line.isEmpty());
+    FormResize();
 }
 
 void TfrmMain::File1Click() {
@@ -360,6 +374,17 @@ void TfrmMain::FormResize() {
     const int CW = client_->width(), CH = client_->height();
     lblDateTime->move(lblDateTime->x(), CH - 18);
     lblCalFilename->move(lblCalFilename->x(), CH - 18);
+    // The age line as wide as its text, ending where the groups end; the date
+    // line keeps its designed width when there is room for both.
+    const int ageWidth =
+        lblCalibrationAge->isVisibleTo(this)
+            ? lblCalibrationAge->fontMetrics().horizontalAdvance(lblCalibrationAge->text()) + 4
+            : 0;
+    const int ageLeft = CW - grpData->x() - ageWidth;
+    lblCalibrationAge->setGeometry(ageLeft, CH - 18, ageWidth, lblDateTime->height());
+    lblDateTime->resize(
+        std::max(0, std::min(600, ageWidth > 0 ? ageLeft - 8 - lblDateTime->x() : 600)),
+        lblDateTime->height());
     grpData->setGeometry(grpData->x(), CH - 147, CW - 2 * grpData->x(), grpData->height());
     grpThreshold->setGeometry(grpThreshold->x(), CH - 192, CW - 2 * grpThreshold->x(),
                               grpThreshold->height());
@@ -377,6 +402,7 @@ void TfrmMain::resizeEvent(QResizeEvent* e) {
 void TfrmMain::FormActivate() {
     const QString title = QStringLiteral("%1 %2").arg(kProductName, kVersion);
     setWindowTitle(title);
+    ShowCalibrationAge(); // a day may have passed
 }
 
 void TfrmMain::changeEvent(QEvent* e) {

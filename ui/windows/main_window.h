@@ -120,6 +120,9 @@ class TfrmMain : public QMainWindow, public OwnerWindow {
     QGroupBox *grpGraph, *grpThreshold, *grpData;
     PictureBox *pbxAudiogram, *pbxResults;
     QLabel *lblDateTime, *lblCalFilename;
+    // How old the calibration in use is, at the right end of the date line;
+    // hidden without a calibration and on printouts.
+    QLabel* lblCalibrationAge;
     QMenu *File1, *mnuCalibration, *Test1, *Help1, *PopupMenu1;
     QAction *New1, *Open1, *Save1, *Print1, *PrinterSetup1, *Options1, *Exit1;
     QAction *Export1, *CompareWith1;
@@ -139,6 +142,9 @@ class TfrmMain : public QMainWindow, public OwnerWindow {
     void BuildMenus();
     void BuildFields();
     void FormResize();
+    // The calibration's age line from the calibration, the clock and the
+    // limit now; the date line gives up the room it takes.
+    void ShowCalibrationAge();
     void FormActivate();
     // While a run holds this window disabled, its test window takes back the
     // activation that a click here took from it.

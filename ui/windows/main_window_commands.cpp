@@ -11,6 +11,7 @@
 #include "ui/printing/printing.h"
 #include "ui/run/run_driver_qt.h"
 #include "ui/run/run_window.h"
+#include "ui/windows/calibration_age_line.h"
 #include "ui/windows/calibration_by_ear.h"
 #include "ui/windows/calibration_info.h"
 #include "ui/windows/file_exchange.h"
@@ -183,7 +184,10 @@ void TfrmMain::RunTestCommand(bool newTest) {
     NoOnceValues noStore;
     OnceValueStore& once = p_.store ? static_cast<OnceValueStore&>(*p_.store) : noStore;
     testRunning_ = true;
-    run_->Start(TestCommand(newTest ? TestCommand::Kind::NewTest : TestCommand::Kind::Retest), once,
+    TestCommand command(newTest ? TestCommand::Kind::NewTest : TestCommand::Kind::Retest);
+    if (const auto age = CalibrationAgeNow(p_))
+        command.SetCalibrationAge(*age);
+    run_->Start(std::move(command), once,
                 [this](std::exception_ptr error) { AfterTestRun(error); });
 }
 
@@ -288,6 +292,7 @@ void TfrmMain::Print1Click() {
         TfrmMain& w;
         ~Restore() {
             w.lblCalFilename->hide();
+            w.ShowCalibrationAge();
             w.p_.settings.MainWindowColour = w.p_.settings.GraphColour(4);
             w.SetChartColour(w.p_.settings.GraphColour(3), true);
             w.ApplyColours();
@@ -301,6 +306,9 @@ void TfrmMain::Print1Click() {
     lblCalFilename->setText(QStringLiteral("Calibration Filename: ") +
                             (calFile.empty() ? QStringLiteral("No file chosen") : Q(calFile)));
     lblCalFilename->raise();
+    // Today's age of the calibration in use says nothing of the audiogram
+    // printed, and would sit under the calibration file line.
+    lblCalibrationAge->hide();
     PrintWindowPicture(*client_, *printer_);
 }
 

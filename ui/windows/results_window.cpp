@@ -11,6 +11,7 @@
 #include "core/setting_values.h"
 #include "ui/messages/error_handler.h"
 #include "ui/widgets/fit_to_text.h"
+#include "ui/windows/calibration_age_line.h"
 #include "ui/windows/change_column.h"
 #include "ui/windows/owner_window.h"
 
@@ -27,18 +28,20 @@ TfrmResults::TfrmResults(Program& program, OwnerWindow& owner, std::function<voi
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint), p_(program), owner_(owner),
       print_(std::move(print)) {
     setWindowTitle(QStringLiteral("Results and Statistics"));
-    setFixedSize(420, 560);
+    setFixedSize(420, 580);
     setAutoFillBackground(true);
 
     auto* top = new QGroupBox(this);
-    top->setGeometry(8, 4, 404, 56);
+    top->setGeometry(8, 4, 404, 76);
     NameLabel = new QLabel(top);
     NameLabel->setGeometry(10, 10, 384, 18);
     TestDateTimeLabel = new QLabel(top);
     TestDateTimeLabel->setGeometry(10, 30, 384, 18);
+    CalibrationAgeLabel = new QLabel(top);
+    CalibrationAgeLabel->setGeometry(10, 50, 384, 18);
 
     auto* thresholds = new QGroupBox(QStringLiteral(" Thresholds "), this);
-    thresholds->setGeometry(8, 64, 404, 250);
+    thresholds->setGeometry(8, 84, 404, 250);
     Table = new TableBox(thresholds);
     Table->setGeometry(10, 18, 384, 224);
     Table->paint = [this](QPainter& p) { FormPaint(p); };
@@ -54,7 +57,7 @@ TfrmResults::TfrmResults(Program& program, OwnerWindow& owner, std::function<voi
     changes_ = std::make_shared<ChangeColumn>(*Table);
 
     auto* statistics = new QGroupBox(QStringLiteral(" Statistics "), this);
-    statistics->setGeometry(8, 318, 404, 194);
+    statistics->setGeometry(8, 338, 404, 194);
     Category = new QLabel(QStringLiteral("Category"), statistics);
     Category->setGeometry(10, 20, 384, 20);
     DodgyResults = new QLabel(statistics);
@@ -70,11 +73,11 @@ TfrmResults::TfrmResults(Program& program, OwnerWindow& owner, std::function<voi
     retestdev->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     HelpButton1 = new QPushButton(QStringLiteral("Help"), this);
-    HelpButton1->setGeometry(8, 520, 90, 30);
+    HelpButton1->setGeometry(8, 540, 90, 30);
     PrintButton = new QPushButton(QStringLiteral("Print"), this);
-    PrintButton->setGeometry(166, 520, 90, 30);
+    PrintButton->setGeometry(166, 540, 90, 30);
     OK = new QPushButton(QStringLiteral("OK"), this);
-    OK->setGeometry(322, 520, 90, 30);
+    OK->setGeometry(322, 540, 90, 30);
     OK->setDefault(true);
     connect(HelpButton1, &QPushButton::clicked, this, [this] { HelpButton1Click(); });
     connect(PrintButton, &QPushButton::clicked, this,
@@ -101,6 +104,8 @@ void TfrmResults::FormActivate() {
     subjectCategory_ = tonmark::Category(rec, dates);
 
     TestDateTimeLabel->setText(owner_.TestDateTimeText());
+    const QString age = CalibrationAgeLineNow(p_);
+    CalibrationAgeLabel->setText(age.isEmpty() ? QStringLiteral("No calibration loaded") : age);
     QString dob;
     if (personal.DateOfBirth)
         dob = QLocale::system().toString(QDate(personal.DateOfBirth->year,

@@ -44,6 +44,8 @@ class TfrmResults : public QDialog {
 
     QLabel *NameLabel, *TestDateTimeLabel, *Category, *DodgyResults, *retestdev;
     QLabel* Reliability; // the grade, and the false alarms when catch trials were played
+    // How old the calibration in use is today ("No calibration loaded").
+    QLabel* CalibrationAgeLabel;
     TableBox* Table;
     QPushButton *HelpButton1, *PrintButton, *OK;
 

@@ -68,6 +68,7 @@ class TfrmSettings : public QDialog {
     QCheckBox *chkLoadCal, *chkPrintCal;
     QPushButton* btnChooseCal;
     QLabel* lblCalFile;
+    QSpinBox* spnCalibrationAgeLimit; // "Calibration Age Limit (days)"
     QPushButton *OK, *Cancel, *SettingsHelp;
     QTimer* tmrJoystickLight;
 

@@ -284,9 +284,26 @@ void TfrmSettings::BuildCalibrationPage() {
     layout->addWidget(btnChooseCal);
     layout->addWidget(lblCalFile);
     layout->addWidget(chkPrintCal);
+    // The age at which New Test and Retest ask before they play; 0 never.
+    auto* age = new QHBoxLayout;
+    age->addWidget(
+        new QLabel(QStringLiteral("Ask before a test when the calibration is older than")));
+    spnCalibrationAgeLimit = new QSpinBox;
+    spnCalibrationAgeLimit->setObjectName(QStringLiteral("CalibrationAgeLimit"));
+    spnCalibrationAgeLimit->setRange(0, 3650);
+    spnCalibrationAgeLimit->setSuffix(QStringLiteral(" days"));
+    spnCalibrationAgeLimit->setSpecialValueText(QStringLiteral("never ask"));
+    age->addWidget(spnCalibrationAgeLimit);
+    age->addStretch();
+    layout->addLayout(age);
     layout->addStretch();
     BindFlag(chkLoadCal, &Settings::ReloadCalFile);
     BindFlag(chkPrintCal, &Settings::PrintCalFile);
+    connect(spnCalibrationAgeLimit, &QSpinBox::valueChanged, this,
+            [this](int days) { p_.settings.CalibrationAgeLimitDays = days; });
+    loaders_.push_back(
+        [this] { spnCalibrationAgeLimit->setValue(p_.settings.CalibrationAgeLimitDays); });
+    loaders_.back()();
     SettingsPages->addTab(CalibrationPage, QStringLiteral("Calibration"));
 }
 
