@@ -171,6 +171,8 @@ int main(int argc, char** argv) {
     Check("Compatibility Test", windows.compatibility.get());
     windows.compatibility->hide();
     Check("Calibration by Ear", windows.bioCal.get());
+    windows.bioCal->hide();
+    Check("Channel Check", windows.channelCheck.get());
     std::printf("%d faults at scale %s, font scale %s\n", faults,
                 std::getenv("QT_SCALE_FACTOR") ? std::getenv("QT_SCALE_FACTOR") : "1",
                 std::getenv("TONMARK_FONT_SCALE") ? std::getenv("TONMARK_FONT_SCALE") : "1");

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <SDL2/SDL.h>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -40,6 +41,7 @@
 #include "ui/run/run_window.h"
 #include "ui/windows/calibration_by_ear.h"
 #include "ui/windows/calibration_by_measurement.h"
+#include "ui/windows/channel_check_window.h"
 #include "ui/windows/hardware_check_window.h"
 #include "ui/windows/main_window.h"
 
@@ -247,6 +249,78 @@ TEST_F(RealRun, CalibrationTonesAndSlidersOnTheRealCard) {
     // Where the swell of one loop meets the next, a few ms round to zero; a
     // hole in the stream would be longer.
     EXPECT_LT(longest, 400u);
+}
+
+// The channel check through the whole output path of a test, with the
+// sink's volume watched: the left ear's tone on the left channel only, then
+// the right ear's on the right channel only, the other channel bit for bit
+// silent, each one second of 1000 Hz at 40 dB HL through the calibration:
+// -20 dB re full scale with its level correction of -10 dB.
+TEST_F(RealRun, ChannelCheckTonesAreEachOnTheirOwnChannelAtTheSink) {
+    ASSERT_TRUE(program.outputLevels->CoreAudioMode());
+    program.outputWatch = std::make_unique<PulseOutputWatch>();
+    program.settings.WaveOutDevice = -1;
+    const auto last = [this] {
+        return dialogs.messages.empty() ? std::string() : dialogs.messages.back();
+    };
+    TfrmChannelCheck check(program, *main);
+    check.Open();
+    const auto toneEnds = [&check] { return PumpUntil([&] { return !check.ToneOn(); }, 30s); };
+    const Frames frames = RecordWhile([&](SinkRecorder&) {
+        check.Play->click();
+        ASSERT_TRUE(check.ToneOn()) << last();
+        ASSERT_TRUE(toneEnds()) << "the left tone did not end within 30 s";
+        check.HeardLeft->click();
+        ASSERT_TRUE(check.ToneOn()) << last();
+        ASSERT_TRUE(toneEnds()) << "the right tone did not end within 30 s";
+        check.HeardRight->click();
+    });
+    EXPECT_TRUE(dialogs.messages.empty()) << last();
+    EXPECT_TRUE(check.Check().Passed());
+    check.close();
+    // Each channel's sound: from its first to its last non-zero sample. The
+    // left one must end before the right one starts, so that within each
+    // tone the other channel is 0 bit for bit.
+    struct Span {
+        size_t first = 0, last = 0;
+        bool found = false;
+        int peak = 0;
+        long crossings = 0; // sign changes of its non-zero samples
+    };
+    std::array<Span, kEars> spans{};
+    for (int ear = 0; ear < kEars; ++ear) {
+        Span& span = spans[static_cast<size_t>(ear)];
+        int16_t previous = 0;
+        for (size_t i = 0; i < frames.size(); ++i) {
+            const int16_t v = ear == 0 ? frames[i].first : frames[i].second;
+            if (v == 0)
+                continue;
+            if (!span.found)
+                span.first = i;
+            span.found = true;
+            span.last = i;
+            span.peak = std::max(span.peak, std::abs(static_cast<int>(v)));
+            span.crossings += previous != 0 && (v > 0) != (previous > 0);
+            previous = v;
+        }
+    }
+    ASSERT_TRUE(spans[0].found && spans[1].found) << "a tone per ear";
+    EXPECT_LT(spans[0].last, spans[1].first) << "the left ear's tone first, and never both";
+    std::printf("silence between the tones at the sink: %.1f ms\n",
+                (static_cast<double>(spans[1].first) - static_cast<double>(spans[0].last)) *
+                    1000.0 / kSinkRate);
+    for (int ear = 0; ear < kEars; ++ear) {
+        SCOPED_TRACE(ear == 0 ? "left ear's tone" : "right ear's tone");
+        const Span& span = spans[static_cast<size_t>(ear)];
+        const double seconds = static_cast<double>(span.last - span.first + 1) / kSinkRate;
+        EXPECT_NEAR(span.peak, 32767 * 0.1, 5) << "40 dB HL through the calibration";
+        // The swell's first and last samples round to 0.
+        EXPECT_NEAR(seconds, 1.0, 0.01);
+        EXPECT_NEAR(span.crossings / 2.0 / seconds, 1000, 10);
+        std::printf("%s ear's tone at the sink: peak %d, %.4f s, %.1f Hz\n",
+                    ear == 0 ? "left" : "right", span.peak, seconds,
+                    span.crossings / 2.0 / seconds);
+    }
 }
 
 // The largest sample of each channel, [left, right].

@@ -182,6 +182,7 @@ void TfrmMain::BuildMenus() {
     Test1 = menuBar()->addMenu(QStringLiteral("Hearing &Test"));
     NewTest1 = item(Test1, "&New Test", QKeySequence(Qt::Key_F5), [this] { NewTest1Click(); });
     Retest1 = item(Test1, "&Retest", QKeySequence(Qt::Key_F6), [this] { Retest1Click(); });
+    ChannelCheck1 = item(Test1, "&Channel Check...", {}, [this] { ChannelCheck1Click(); });
     Test1->addSeparator();
     ViewResults1 = item(Test1, "&Show Test Results", QKeySequence(Qt::Key_F8),
                         [this] { ViewResults1Click(); });
@@ -226,6 +227,8 @@ void TfrmMain::UpdateMenuItems() {
     popViewResults->setEnabled(audiogram);
     CalInfo1->setEnabled(calibration);
     CheckorRecalibratebyEar1->setEnabled(calibration);
+    // The check's tones are a test's: a calibration and a wave output.
+    ChannelCheck1->setEnabled(calibration && !calibrationMenuDisabled);
     // Without a wave output the whole menu is off for the run, shortcuts and
     // all.
     mnuCalibration->setEnabled(!calibrationMenuDisabled);

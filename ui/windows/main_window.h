@@ -26,6 +26,7 @@ class TfrmResults;
 class TfrmCalibrationInfo;
 class TfrmCompatibilityTest;
 class TfrmBioCal;
+class TfrmChannelCheck;
 class PrinterSetup;
 class HelpViewer;
 class QtRunDriver;
@@ -45,6 +46,7 @@ class TfrmMain : public QMainWindow, public OwnerWindow {
     void SetCalibrationInfo(TfrmCalibrationInfo* info) { calibrationInfo_ = info; }
     void SetCompatibilityTest(TfrmCompatibilityTest* test) { compatibility_ = test; }
     void SetCalibrationByEar(TfrmBioCal* bioCal) { bioCal_ = bioCal; }
+    void SetChannelCheck(TfrmChannelCheck* check) { channelCheck_ = check; }
     // The printer setup dialog of the run; the main window keeps the printer.
     void SetPrinterSetup(PrinterSetup* setup) { printerSetup_ = setup; }
     QPrinter& Printer() { return *printer_; }
@@ -78,6 +80,9 @@ class TfrmMain : public QMainWindow, public OwnerWindow {
     // until the last run of the command ended.
     void NewTest1Click();
     void Retest1Click();
+    // Hearing Test > Channel Check...: needs a calibration and a wave output,
+    // as the tones of a test do.
+    void ChannelCheck1Click();
     void ViewResults1Click();
     void CalInfo1Click();
     void TestCompatibility1Click();
@@ -128,7 +133,7 @@ class TfrmMain : public QMainWindow, public OwnerWindow {
     QAction *Export1, *CompareWith1;
     QAction *EarCalibration1, *LoadCalibration1, *CheckorRecalibratebyEar1, *CalInfo1,
         *TestCompatibility1;
-    QAction *NewTest1, *Retest1, *ViewResults1;
+    QAction *NewTest1, *Retest1, *ChannelCheck1, *ViewResults1;
     QAction *MainHelp1, *Gettingstarted1, *FAQ1, *About1;
     QAction *popRetest, *popViewResults, *SaveAs1, *Settings1;
     bool calibrationMenuDisabled = false;
@@ -153,7 +158,10 @@ class TfrmMain : public QMainWindow, public OwnerWindow {
     void ShowHelp(int context);
     void OpenSettings(bool graphPage);
     // newTest: New Test, which starts again from an empty record; else Retest.
+    // With "Channel Check Before Test" a New Test that can sound runs the
+    // channel check first and starts only from a check that passed.
     void RunTestCommand(bool newTest);
+    void StartTestRun(bool newTest);
     // Save As; true when a file was written.
     bool SaveAs();
     // error: what ended the command with an error, or null.
@@ -167,6 +175,7 @@ class TfrmMain : public QMainWindow, public OwnerWindow {
     TfrmCalibrationInfo* calibrationInfo_ = nullptr;
     TfrmCompatibilityTest* compatibility_ = nullptr;
     TfrmBioCal* bioCal_ = nullptr;
+    TfrmChannelCheck* channelCheck_ = nullptr;
     PrinterSetup* printerSetup_ = nullptr;
     std::unique_ptr<QPrinter> printer_;
     bool testRunning_ = false;

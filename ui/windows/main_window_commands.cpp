@@ -14,6 +14,7 @@
 #include "ui/windows/calibration_age_line.h"
 #include "ui/windows/calibration_by_ear.h"
 #include "ui/windows/calibration_info.h"
+#include "ui/windows/channel_check_window.h"
 #include "ui/windows/file_exchange.h"
 #include "ui/windows/hardware_check_window.h"
 #include "ui/windows/main_window.h"
@@ -166,6 +167,12 @@ void TfrmMain::Retest1Click() {
     RunTestCommand(false);
 }
 
+void TfrmMain::ChannelCheck1Click() {
+    if (!channelCheck_ || testRunning_ || !p_.state.CalibrationLoaded || calibrationMenuDisabled)
+        return;
+    channelCheck_->Open();
+}
+
 void TfrmMain::RunTestCommand(bool newTest) {
     if (!test_ || testRunning_ || !p_.clock || !p_.dialogs)
         return;
@@ -173,8 +180,24 @@ void TfrmMain::RunTestCommand(bool newTest) {
     if (newTest && p_.state.CalibrationLoaded) {
         if (!MayDropResults())
             return;
-        p_.state.UnsavedResults = false;
+        // The results are dropped only when the test starts: a check that
+        // fails or is cancelled leaves them as they were.
+        if (p_.settings.ChannelCheckBeforeTest && channelCheck_ && !calibrationMenuDisabled) {
+            channelCheck_->OpenBeforeTest([this] {
+                if (closing_ || testRunning_)
+                    return;
+                p_.errors.Guarded([this] { StartTestRun(true); });
+                UpdateMenuItems();
+            });
+            return;
+        }
     }
+    StartTestRun(newTest);
+}
+
+void TfrmMain::StartTestRun(bool newTest) {
+    if (newTest && p_.state.CalibrationLoaded)
+        p_.state.UnsavedResults = false;
     runBefore_ = p_.state.Record;
     if (run_)
         run_->deleteLater(); // the last command's, long over

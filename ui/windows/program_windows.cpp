@@ -64,6 +64,8 @@ ProgramWindows::ProgramWindows(Program& program, HelpViewer* help,
     AddMeasurementItems(m, *measuredCal, program);
     compatibility = std::make_unique<TfrmCompatibilityTest>(program, m);
     m.SetCompatibilityTest(compatibility.get());
+    channelCheck = std::make_unique<TfrmChannelCheck>(program, m);
+    m.SetChannelCheck(channelCheck.get());
     printerSetup = std::make_unique<QtPrinterSetup>();
     m.SetPrinterSetup(printerSetup.get());
     // The start-up may have loaded a calibration after the main window set

@@ -3,9 +3,9 @@
 // the program starts: the main window first (shown, then its FormCreate),
 // then the settings dialog (which reads the settings and opens the mixer),
 // the About box, the test window, the calibration information (which may
-// load the calibration file), the results, the calibration by ear and the
-// compatibility test. Failures of a FormCreate go to the general error
-// handler, and the start-up goes on.
+// load the calibration file), the results, the calibration by ear, the
+// compatibility test and the channel check. Failures of a FormCreate go to
+// the general error handler, and the start-up goes on.
 //
 // The program's main and the window tests both start through this, so the
 // tests run the start-up the user gets.
@@ -26,6 +26,7 @@
 #include "ui/windows/calibration_by_ear.h"
 #include "ui/windows/calibration_by_measurement.h"
 #include "ui/windows/calibration_info.h"
+#include "ui/windows/channel_check_window.h"
 #include "ui/windows/hardware_check_window.h"
 #include "ui/windows/main_window.h"
 #include "ui/windows/results_window.h"
@@ -53,6 +54,7 @@ class ProgramWindows {
     std::unique_ptr<TfrmBioCal> bioCal;
     std::unique_ptr<TfrmMeasuredCal> measuredCal;
     std::unique_ptr<TfrmCompatibilityTest> compatibility;
+    std::unique_ptr<TfrmChannelCheck> channelCheck;
     std::unique_ptr<QtPrinterSetup> printerSetup;
 };
 

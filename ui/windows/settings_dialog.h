@@ -49,7 +49,7 @@ class TfrmSettings : public QDialog {
     QComboBox* cboProcedure;
     QSpinBox *spnAscendingStart, *spnAscendingMax, *spnCatchOneIn;
     QDoubleSpinBox *spnPauseMin, *spnPauseMax;
-    QCheckBox *chkRandomIntervals, *chkCatchTrials;
+    QCheckBox *chkRandomIntervals, *chkCatchTrials, *chkChannelCheck;
     QLineEdit *BeepTimeEdit, *PauseTimeEdit, *LevelStep, *LevelStart, *TestTimeEdit, *ReverseEdit;
     QComboBox *WaveOutDevice, *MixerDevice, *cboQuant;
     QPushButton *btnGamingOptions, *btnMultimediaOptions;

@@ -1,6 +1,6 @@
 // The Test page's group for how thresholds are measured: the staircase or the
 // ascending method with its start level and presentation limit, random
-// pauses and catch trials.
+// pauses, catch trials and the channel check before every test.
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -66,8 +66,12 @@ QWidget* TfrmSettings::BuildMethodGroup() {
     g->addWidget(chkCatchTrials, 3, 0);
     g->addWidget(spnCatchOneIn, 3, 1);
 
+    chkChannelCheck = new QCheckBox(QStringLiteral("Channel check before every test"));
+    g->addWidget(chkChannelCheck, 4, 0, 1, 4);
+
     BindFlag(chkRandomIntervals, &Settings::RandomIntervals);
     BindFlag(chkCatchTrials, &Settings::CatchTrials);
+    BindFlag(chkChannelCheck, &Settings::ChannelCheckBeforeTest);
 
     // Each control edits its field at once, as the page's other controls do;
     // the options of a method off are greyed, not lost.
