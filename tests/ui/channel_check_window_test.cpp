@@ -53,7 +53,7 @@ class ChannelCheckWindow : public UiFixture {
         program.outputLevels->CountDevices();
         EXPECT_EQ(program.outputLevels->OpenDevice(0).failure, MixerOpenResult::Failure::None);
         check = windows->channelCheck.get();
-        program.state.CalibrationLoaded = true;
+        CalibrationMadeToday();
         // 1000 Hz of each ear with its own wave setting and correction.
         program.calibration[0][kChannelCheckSlot] = CalibrationEntry{100, 20, 0, 0, -4};
         program.calibration[1][kChannelCheckSlot] = CalibrationEntry{150, 25, 0, 0, 6};
