@@ -73,6 +73,10 @@ struct Program {
     // How the pending calibration was made, proposed as its comment; empty
     // for a calibration by ear.
     std::string newCalibrationComment;
+    // The headphone model a calibration by measurement was made for, proposed
+    // as its "Headphones used" so that a later check starts from the same
+    // RETSPL row; empty for a calibration by ear and for typed values.
+    std::string newCalibrationHeadphones;
     std::string commandLineText;
     // An earlier audiogram shown beside the current one (File > Compare
     // With...); New and opening another audiogram end it.

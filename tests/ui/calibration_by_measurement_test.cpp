@@ -116,6 +116,54 @@ TEST_F(MeasuredCal, TypedReadingsFinishIntoANewCalibrationSavedAsTheTableHoldsIt
     EXPECT_EQ(bytes, EncodeCalibration(program.calibration, program.calibrationInfo));
 }
 
+// A calibration measured against a listed headphone's RETSPL names that
+// headphone, so that Check Levels later starts from the same row; typed
+// values name none and keep what the user typed before.
+TEST_F(MeasuredCal, AMeasuredCalibrationNamesItsHeadphoneForTheNextCheck) {
+    program.state.CalibrationLoaded = false;
+    program.calibrationInfo.Headphones = "typed earlier";
+    Open(TfrmMeasuredCal::Mode::Measure);
+    window->Model->setCurrentIndex(0);
+    const std::string model = window->Model->currentText().toStdString();
+    ASSERT_NE(model, "custom");
+    for (int ear = 0; ear < 2; ++ear) {
+        window->Ear->setCurrentIndex(ear);
+        for (int row = 0; row < 11; ++row) {
+            // A row the table leaves empty is typed, as a user would.
+            if (window->Rows->item(row, TfrmMeasuredCal::ColRetspl)->text().isEmpty())
+                Type(row, TfrmMeasuredCal::ColRetspl, "8");
+            Type(row, TfrmMeasuredCal::ColReading, "80");
+        }
+    }
+    window->FinishClick();
+    QApplication::processEvents();
+    ASSERT_TRUE(info->isVisible());
+    EXPECT_EQ(info->Headphones->text().toStdString(), model);
+    files.saves.push_back(FileDialogs::SaveChoice{(dir / "named.cal").string(), 1});
+    info->OKSaveClick();
+    EXPECT_EQ(program.calibrationInfo.Headphones, model);
+
+    Open(TfrmMeasuredCal::Mode::Check);
+    EXPECT_EQ(window->Model->currentText().toStdString(), model);
+    window->hide();
+
+    // Custom values: the field keeps what was there.
+    program.calibrationInfo.Headphones = "typed earlier";
+    Open(TfrmMeasuredCal::Mode::Measure);
+    window->Model->setCurrentIndex(window->Model->count() - 1);
+    for (int ear = 0; ear < 2; ++ear) {
+        window->Ear->setCurrentIndex(ear);
+        for (int row = 0; row < 11; ++row) {
+            Type(row, TfrmMeasuredCal::ColRetspl, "8");
+            Type(row, TfrmMeasuredCal::ColReading, "80");
+        }
+    }
+    window->FinishClick();
+    QApplication::processEvents();
+    ASSERT_TRUE(info->isVisible());
+    EXPECT_EQ(info->Headphones->text().toStdString(), "typed earlier");
+}
+
 TEST_F(MeasuredCal, AnIncompleteMeasurementDoesNotFinish) {
     program.state.CalibrationLoaded = false;
     Open(TfrmMeasuredCal::Mode::Measure);

@@ -304,6 +304,8 @@ void TfrmMeasuredCal::FinishClick() {
     p_.newCalibrationPending = true;
     p_.newCalibrationComment = "Calibration by Measurement (" + Model->currentText().toStdString() +
                                ", " + QString::number(nominal).toStdString() + " dB HL)";
+    const bool typed = Model->currentIndex() == Model->count() - 1; // "custom"
+    p_.newCalibrationHeadphones = typed ? std::string() : Model->currentText().toStdString();
     hide();
     if (finished_)
         finished_();

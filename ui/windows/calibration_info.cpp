@@ -80,10 +80,13 @@ void TfrmCalibrationInfo::FormActivate() {
             Soundcard->setText(Q(p_.outputLevels->DeviceName()));
         Comment->setText(p_.newCalibrationComment.empty() ? QStringLiteral("Calibration by Ear")
                                                           : Q(p_.newCalibrationComment));
+        if (!p_.newCalibrationHeadphones.empty())
+            Headphones->setText(Q(p_.newCalibrationHeadphones));
         DateStamp->setText(
             Q("Calibration finished on " + p_.newCalibrationDate + " at " + p_.newCalibrationTime));
     } else {
         p_.newCalibrationComment.clear(); // no measurement is pending any more
+        p_.newCalibrationHeadphones.clear();
         DateStamp->setText(
             Q("Calibration finished on " + info.CalibrationDate + " at " + info.CalibrationTime));
     }
@@ -127,6 +130,7 @@ void TfrmCalibrationInfo::CancelClick() {
         KeepTexts();
         p_.newCalibrationPending = false;
         p_.newCalibrationComment.clear();
+        p_.newCalibrationHeadphones.clear();
     }
     hide();
 }
@@ -143,6 +147,7 @@ void TfrmCalibrationInfo::closeEvent(QCloseEvent* e) {
         KeepTexts();
         p_.newCalibrationPending = false;
         p_.newCalibrationComment.clear();
+        p_.newCalibrationHeadphones.clear();
     }
     e->accept();
 }
