@@ -164,6 +164,36 @@ TEST_F(MeasuredCal, AMeasuredCalibrationNamesItsHeadphoneForTheNextCheck) {
     EXPECT_EQ(info->Headphones->text().toStdString(), "typed earlier");
 }
 
+// The deviations and the calibration are worked out against the nominal level
+// typed; one that is not a number is refused, never replaced by a default.
+TEST_F(MeasuredCal, TheNominalLevelTypedIsTheOneUsedAndNonsenseIsRefused) {
+    program.state.CalibrationLoaded = false;
+    Open(TfrmMeasuredCal::Mode::Measure);
+    window->Model->setCurrentIndex(window->Model->count() - 1);
+    for (int ear = 0; ear < 2; ++ear) {
+        window->Ear->setCurrentIndex(ear);
+        for (int row = 0; row < 11; ++row) {
+            Type(row, TfrmMeasuredCal::ColRetspl, "10");
+            Type(row, TfrmMeasuredCal::ColReading, "80");
+        }
+    }
+    window->Nominal->setText("65.5");
+    EXPECT_EQ(window->Rows->item(0, TfrmMeasuredCal::ColDeviation)->text(), "+4.5")
+        << "80 dB SPL read where 65.5 + 10 were asked";
+
+    window->Nominal->setText("seventy");
+    EXPECT_EQ(window->Rows->item(0, TfrmMeasuredCal::ColDeviation)->text(), "");
+    dialogs.messages.clear();
+    window->Rows->setCurrentCell(0, TfrmMeasuredCal::ColReading);
+    window->PlayClick();
+    EXPECT_FALSE(window->ToneOn()) << "no tone at a level nobody typed";
+    window->FinishClick();
+    EXPECT_FALSE(program.newCalibrationPending);
+    EXPECT_TRUE(window->isVisible());
+    ASSERT_EQ(dialogs.messages.size(), 2u);
+    EXPECT_EQ(dialogs.messages[1], "The nominal level must be a number of dB HL, for example 70.");
+}
+
 TEST_F(MeasuredCal, AnIncompleteMeasurementDoesNotFinish) {
     program.state.CalibrationLoaded = false;
     Open(TfrmMeasuredCal::Mode::Measure);

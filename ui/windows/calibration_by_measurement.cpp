@@ -21,15 +21,27 @@ constexpr const char* kCheckDirections =
     "Each tone plays at the nominal level through the calibration in use. Type the meter's "
     "reading in dB SPL; readings beyond the tolerance are marked.";
 
-std::optional<double> Number(const QTableWidgetItem* item) {
-    if (!item)
-        return std::nullopt;
+// A number as the user types it: in the system's notation ("65,5" where the
+// comma is the decimal sign) or with a point; none for anything else.
+std::optional<double> Number(const QString& typed) {
+    const QString text = typed.trimmed();
     bool ok = false;
-    const double v = QLocale::c().toDouble(item->text().trimmed(), &ok);
+    double v = QLocale::system().toDouble(text, &ok);
+    if (!ok)
+        v = QLocale::c().toDouble(text, &ok);
     if (!ok || !std::isfinite(v))
         return std::nullopt;
     return v;
 }
+
+std::optional<double> Number(const QTableWidgetItem* item) {
+    if (!item)
+        return std::nullopt;
+    return Number(item->text());
+}
+
+constexpr const char* kMsgNominalNotANumber =
+    "The nominal level must be a number of dB HL, for example 70.";
 
 QString Text(std::optional<double> v) {
     return v ? QString::number(*v, 'f', 1) : QString();
@@ -92,6 +104,12 @@ TfrmMeasuredCal::TfrmMeasuredCal(Program& program, OwnerWindow& owner,
         if (ToneOn())
             ToneOff(); // the tone belongs to the row it was started on
     });
+    connect(Nominal, &QLineEdit::textChanged, this, [this] {
+        // Every deviation is against the nominal level.
+        for (int row = 0; row < kTestFrequencyCount; ++row)
+            if (Rows->item(row, ColDeviation))
+                RowChanged(row);
+    });
     connect(Play, &QPushButton::clicked, this, [this] { PlayClick(); });
     connect(Finish, &QPushButton::clicked, this, [this] { FinishClick(); });
     connect(CloseButton, &QPushButton::clicked, this, [this] { close(); });
@@ -108,10 +126,10 @@ const CalibrationEntry& TfrmMeasuredCal::Entry(int ear, int slot) const {
     return WindowMode == Mode::Check ? p_.calibration[ear][slot] : p_.bioCalTable[ear][slot];
 }
 
-double TfrmMeasuredCal::NominalLevel() const {
-    bool ok = false;
-    const double v = QLocale::c().toDouble(Nominal->text().trimmed(), &ok);
-    return ok && std::isfinite(v) ? v : kNominalMeasuringLevel;
+std::optional<double> TfrmMeasuredCal::NominalLevel() const {
+    // Never a silent default: a calibration computed against a level other
+    // than the one the meter's tone played at would be off by the difference.
+    return Number(Nominal->text());
 }
 
 void TfrmMeasuredCal::FormActivate() {
@@ -208,9 +226,10 @@ std::optional<double> TfrmMeasuredCal::Deviation(int ear, int slot) const {
         ear == ear_ ? Number(Rows->item(slot - 1, ColRetspl)) : retspl_[ear][i];
     const std::optional<double> m =
         ear == ear_ ? Number(Rows->item(slot - 1, ColReading)) : reading_[ear][i];
-    if (!r || !m)
+    const std::optional<double> nominal = NominalLevel();
+    if (!r || !m || !nominal)
         return std::nullopt;
-    return LevelDeviation(NominalLevel(), *m, *r);
+    return LevelDeviation(*nominal, *m, *r);
 }
 
 void TfrmMeasuredCal::RowChanged(int row) {
@@ -244,10 +263,16 @@ void TfrmMeasuredCal::PlayClick() {
     const CalibrationEntry& e = Entry(ear_, slot);
     // Beyond full scale the samples clip: the meter would read a distorted
     // tone below the level asked for, and the correction would be wrong.
-    const double amplitude = TestToneAmplitude(NominalLevel(), e.LevelCorrection);
+    const std::optional<double> nominal = NominalLevel();
+    if (!nominal) {
+        if (p_.dialogs)
+            p_.dialogs->ShowMessage(kMsgNominalNotANumber);
+        return;
+    }
+    const double amplitude = TestToneAmplitude(*nominal, e.LevelCorrection);
     if (amplitude > 0) {
         if (p_.dialogs)
-            p_.dialogs->ShowMessage("At " + QString::number(NominalLevel()).toStdString() +
+            p_.dialogs->ShowMessage("At " + QString::number(*nominal).toStdString() +
                                     " dB HL this tone would go " +
                                     QString::number(amplitude, 'f', 1).toStdString() +
                                     " dB beyond the sound card's full scale. Choose a lower "
@@ -282,7 +307,13 @@ void TfrmMeasuredCal::FinishClick() {
         ToneOff();
     KeepEar();
     std::vector<LevelReading> readings;
-    const double nominal = NominalLevel();
+    const std::optional<double> typedNominal = NominalLevel();
+    if (!typedNominal) {
+        if (p_.dialogs)
+            p_.dialogs->ShowMessage(kMsgNominalNotANumber);
+        return;
+    }
+    const double nominal = *typedNominal;
     for (int ear = 0; ear < kEars; ++ear)
         for (int slot = 1; slot <= kTestFrequencyCount; ++slot) {
             const auto i = static_cast<size_t>(slot - 1);

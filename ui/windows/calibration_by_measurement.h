@@ -66,7 +66,8 @@ class TfrmMeasuredCal : public QDialog {
     // The entry a tone of (ear, slot) plays through: the one being measured,
     // or the calibration in use when checking.
     const CalibrationEntry& Entry(int ear, int slot) const;
-    double NominalLevel() const;
+    // The typed nominal level in dB HL; none when it is not a number.
+    std::optional<double> NominalLevel() const;
     void ShowEar();
     void KeepEar();
     void ToneOff();
