@@ -40,6 +40,16 @@ class MeasuredCal : public UiFixture {
     void Type(int row, int column, const QString& text) {
         window->Rows->item(row, column)->setText(text);
     }
+    // The same RETSPL and reading in every row of both ears.
+    void TypeEveryRow(const QString& retspl, const QString& reading) {
+        for (int ear = 0; ear < 2; ++ear) {
+            window->Ear->setCurrentIndex(ear);
+            for (int row = 0; row < 11; ++row) {
+                Type(row, TfrmMeasuredCal::ColRetspl, retspl);
+                Type(row, TfrmMeasuredCal::ColReading, reading);
+            }
+        }
+    }
     // The loudest sample of the looping tone's channel ear, in dB re full scale.
     double PeakDb(int ear) const {
         const std::string& b = window->Tone().Buffer();
@@ -151,13 +161,7 @@ TEST_F(MeasuredCal, AMeasuredCalibrationNamesItsHeadphoneForTheNextCheck) {
     program.calibrationInfo.Headphones = "typed earlier";
     Open(TfrmMeasuredCal::Mode::Measure);
     window->Model->setCurrentIndex(window->Model->count() - 1);
-    for (int ear = 0; ear < 2; ++ear) {
-        window->Ear->setCurrentIndex(ear);
-        for (int row = 0; row < 11; ++row) {
-            Type(row, TfrmMeasuredCal::ColRetspl, "8");
-            Type(row, TfrmMeasuredCal::ColReading, "80");
-        }
-    }
+    TypeEveryRow("8", "80");
     window->FinishClick();
     QApplication::processEvents();
     ASSERT_TRUE(info->isVisible());
@@ -170,13 +174,7 @@ TEST_F(MeasuredCal, TheNominalLevelTypedIsTheOneUsedAndNonsenseIsRefused) {
     program.state.CalibrationLoaded = false;
     Open(TfrmMeasuredCal::Mode::Measure);
     window->Model->setCurrentIndex(window->Model->count() - 1);
-    for (int ear = 0; ear < 2; ++ear) {
-        window->Ear->setCurrentIndex(ear);
-        for (int row = 0; row < 11; ++row) {
-            Type(row, TfrmMeasuredCal::ColRetspl, "10");
-            Type(row, TfrmMeasuredCal::ColReading, "80");
-        }
-    }
+    TypeEveryRow("10", "80");
     window->Nominal->setText("65.5");
     EXPECT_EQ(window->Rows->item(0, TfrmMeasuredCal::ColDeviation)->text(), "+4.5")
         << "80 dB SPL read where 65.5 + 10 were asked";
